@@ -1,0 +1,46 @@
+#include "app/widgets.h"
+
+#include "results/cp1251.h"
+
+#include <QContextMenuEvent>
+#include <QPainter>
+
+TShape::TShape(const QColor &fill, QWidget *parent)
+    : QWidget(parent), fill_(fill)
+{
+}
+
+void TShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = qMin(width(), height());
+    const QRectF circle((width() - d) / 2.0 + 0.5, (height() - d) / 2.0 + 0.5, d - 1, d - 1);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(fill_);
+    p.drawEllipse(circle);
+}
+
+void TShape::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit contextPopup();
+    event->ignore();
+}
+
+bool NameCharAllowed(QChar c)
+{
+    return !c.isNonCharacter() && c.category() != QChar::Other_Control && Cp1251Byte(c.unicode()).has_value();
+}
+
+QValidator::State TNameValidator::validate(QString &input, int &pos) const
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (NameCharAllowed(input[i]))
+            input[kept++] = input[i];
+        else if (i < pos)
+            --pos;
+    }
+    input.truncate(kept);
+    return Acceptable;
+}

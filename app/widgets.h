@@ -1,0 +1,33 @@
+#pragma once
+// Small controls the toolkit lacks: the circle shape and the name field's character filter.
+
+#include <QColor>
+#include <QValidator>
+#include <QWidget>
+
+// A circle centred in its box, with a one-pixel black outline. A right click is reported, not handled.
+class TShape : public QWidget {
+    Q_OBJECT
+public:
+    TShape(const QColor &fill, QWidget *parent);
+
+signals:
+    void contextPopup();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QColor fill_;
+};
+
+// Whether the name field takes the character: it must reach the log as typed, on one line, in Windows-1251.
+bool NameCharAllowed(QChar c);
+
+// Drops what the name field refuses, whether typed or pasted.
+class TNameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
