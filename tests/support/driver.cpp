@@ -1,0 +1,176 @@
+#include "tests/support/driver.h"
+
+#include "flow/state.h"
+#include "results/resultlog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+WindowDriver::WindowDriver()
+{
+    SetProgramDir(dir_.path());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get()))
+        ADD_FAILURE() << "the main window was not shown";
+    QApplication::setActiveWindow(form_.get());
+}
+
+WindowDriver::~WindowDriver()
+{
+    if (form_ && form_->isVisible())
+        form_->close();
+}
+
+QString WindowDriver::logPath() const
+{
+    return dir_.filePath(QStringLiteral("velundra.log"));
+}
+
+QByteArray WindowDriver::logBytes() const
+{
+    return ReadFile(logPath());
+}
+
+bool WindowDriver::logExists() const
+{
+    return QFile::exists(logPath());
+}
+
+void WindowDriver::click(QAbstractButton *button)
+{
+    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is hidden";
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowDriver::clickStart()
+{
+    click(form_->Button1);
+}
+
+void WindowDriver::clickNext()
+{
+    click(form_->Button2);
+}
+
+void WindowDriver::clickBack()
+{
+    click(form_->Button3);
+}
+
+void WindowDriver::clickResult()
+{
+    click(form_->Button4);
+}
+
+void WindowDriver::choose(int which)
+{
+    QRadioButton *radio = which == 1 ? form_->RadioButton1 : form_->RadioButton2;
+    // The centre of a wide radio button lies outside its clickable text.
+    QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
+}
+
+void WindowDriver::typeName(const QString &text)
+{
+    QLineEdit *edit = form_->LabeledEdit1;
+    edit->setFocus();
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void WindowDriver::pressKey(int key, QWidget *target)
+{
+    if (!target)
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : form_.get();
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+}
+
+void WindowDriver::rightClick(QWidget *widget)
+{
+    const QPoint centre = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, widget->mapToGlobal(centre));
+    // What the platform turns a right click into.
+    QApplication::sendEvent(widget, &event);
+}
+
+void WindowDriver::answerAll(const std::function<int(int n)> &choice)
+{
+    clickStart();
+    for (int n = 1; n <= QuestionCount; ++n) {
+        choose(choice(n));
+        clickNext();
+    }
+}
+
+void WindowDriver::walk(int presses)
+{
+    for (int i = 0; i < presses; ++i)
+        clickNext();
+}
+
+void WindowDriver::completeRun(const QString &name, const std::function<int(int n)> &choice)
+{
+    form_->LabeledEdit1->clear();
+    typeName(name);
+    answerAll(choice);
+    walk(DichotomyCount + 1);
+}
+
+void OnNextModal(const std::function<void(QWidget *modal)> &handler)
+{
+    QTimer::singleShot(0, [handler] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            OnNextModal(handler); // not open yet: look again on the next turn of the loop
+            return;
+        }
+        handler(modal);
+    });
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray GoldenFile(const QString &name)
+{
+    return ReadFile(QStringLiteral(VELUNDRA_GOLDEN_DIR "/") + name);
+}
+
+QByteArray MaskDate(QByteArray log)
+{
+    // "Дата проведения теста: " in Windows-1251.
+    const QByteArray label = QByteArray::fromHex("c4e0f2e020eff0eee2e5e4e5ede8ff20f2e5f1f2e03a20");
+    const qsizetype start = log.indexOf(label);
+    if (start < 0)
+        return log;
+    const qsizetype value = start + label.size();
+    const qsizetype end = log.indexOf("\r\n", value);
+    return log.replace(value, (end < 0 ? log.size() : end) - value, "<date>");
+}
+
+QString FromCp1251(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(bytes);
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine: installs what is missing, builds, then runs.
+#   tools/velundra.sh run     build (Release) and start the program
+#   tools/velundra.sh test    build and run every test through CTest, then again with sanitizers
+#   tools/velundra.sh bench   build the benchmarks and print their table
+#   tools/velundra.sh package build the portable archive
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-}
+case "$mode" in
+run | test | bench | package) ;;
+*)
+    echo "usage: $0 run|test|bench|package" >&2
+    exit 2
+    ;;
+esac
+
+runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core)
+test_packages=(libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick valgrind)
+bench_packages=(libbenchmark-dev xvfb xdotool x11-utils)
+
+wanted=("${runtime_packages[@]}")
+[ "$mode" = test ] && wanted+=("${test_packages[@]}")
+[ "$mode" = bench ] && wanted+=("${bench_packages[@]}")
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs=$(nproc)
+
+case "$mode" in
+run)
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build/release -j "$jobs"
+    exec build/release/app/velundra
+    ;;
+test)
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+    cmake --build build/test -j "$jobs"
+    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUNDRA_SANITIZE=ON
+    cmake --build build/sanitize -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE no-sanitize
+    ;;
+bench)
+    cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELUNDRA_BENCH=ON
+    cmake --build build/bench -j "$jobs"
+    bench/run.sh build/bench
+    ;;
+package)
+    cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build/package -j "$jobs"
+    (cd build/package && cpack -G TGZ)
+    ;;
+esac
