@@ -104,23 +104,21 @@ QPixmap SavePicture(int size)
 
 QPixmap AppPicture(int size)
 {
-    // Four quarters for the four scales, and a green centre: the type they meet in.
+    // The sixteen types as a four-by-four grid on a green tile, one of them found and marked red.
     QPixmap pixmap = Blank(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
-    const QColor quarters[4] = {QColor(38, 92, 178), QColor(214, 69, 65), QColor(240, 173, 40), QColor(46, 160, 67)};
-    const QRectF disc(3, 3, 58, 58);
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(quarters[i]);
-        p.drawPie(disc, (90 * i + 45) * 16, 90 * 16);
+    p.setBrush(DarkGreen);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const bool found = row == 1 && column == 2;
+            p.setBrush(found ? QColor(214, 48, 49) : QColor(255, 251, 240));
+            p.drawRoundedRect(QRectF(9 + 12 * column, 9 + 12 * row, 10, 10), 2.5, 2.5);
+        }
     }
-    p.setBrush(QColor(255, 251, 240));
-    p.drawEllipse(QRectF(17, 17, 30, 30));
-    p.setBrush(QColor(192, 220, 192));
-    p.setPen(QPen(QColor(40, 40, 40), 2));
-    p.drawEllipse(QRectF(24, 24, 16, 16));
     return pixmap;
 }
 
