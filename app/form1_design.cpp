@@ -68,8 +68,13 @@ void TForm1::BuildDesign()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont(11));
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    {
+        // The button-face colour as background; a Button background role would turn every child's text
+        // role into ButtonText and hide the labels' own colours.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        setPalette(palette);
+    }
     move(201, 109);
     setFixedSize(592, 473);
 
@@ -82,7 +87,6 @@ void TForm1::BuildDesign()
     Memo1->setTabChangesFocus(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setBackgroundRole(QPalette::Button);
     {
         QPalette palette = Memo1->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));

@@ -72,6 +72,8 @@ void TForm1::ClearMemo()
 void TForm1::AddMemoLine(const QString &text)
 {
     Memo1->appendPlainText(text);
+    // A description is read from its beginning; appending would leave the view at its end.
+    Memo1->moveCursor(QTextCursor::Start);
 }
 
 void TForm1::BeginMemoUpdate()
