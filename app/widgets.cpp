@@ -34,11 +34,12 @@ bool NameCharAllowed(QChar c)
 
 QValidator::State TNameValidator::validate(QString &input, int &pos) const
 {
+    const int cursor = pos;
     qsizetype kept = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
         if (NameCharAllowed(input[i]))
             input[kept++] = input[i];
-        else if (i < pos)
+        else if (i < cursor)
             --pos;
     }
     input.truncate(kept);

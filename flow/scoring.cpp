@@ -40,8 +40,9 @@ int TypeLabel(int row)
 QString TestDateText(const QDateTime &when, const QLocale &locale)
 {
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+    const QTime time = when.time();
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) // milliseconds do not count
+        text += QLatin1Char(' ') + locale.toString(time, QLocale::LongFormat);
     return text;
 }
 

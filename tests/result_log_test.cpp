@@ -1,1 +1,354 @@
+// The result log beside the program: its bytes after a run, and what it holds whenever the window closes.
+
+#include "flow/state.h"
+#include "tests/support/driver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ostream>
+
+namespace {
+
+std::string S(const QString &s)
+{
+    return s.toStdString();
+}
+
+int AllSecond(int)
+{
+    return 2;
+}
+
+int AllFirst(int)
+{
+    return 1;
+}
+
+// Rational, extravert, intuitive, logical: "Дж. Лондон".
+int JackLondon(int n)
+{
+    return n <= 30 ? 1 : 2;
+}
+
+// Pole slots that the all-second run ("Бальзак") walks through, stage by stage.
+constexpr int balzacSlots[DichotomyCount] = {1, 3, 5, 7, 9, 11, 12, 15};
+
+QList<QByteArray> Lines(const QByteArray &log)
+{
+    QList<QByteArray> lines = log.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        line.chop(1); // the CR
+    return lines;
+}
+
+// Compares the masked log with a golden file; a mismatch leaves the actual bytes beside the other
+// temporary files, for inspection.
+void ExpectMatchesGolden(const QByteArray &log, const QString &golden)
+{
+    const QByteArray actual = MaskDate(log);
+    const QByteArray expected = GoldenFile(golden);
+    if (actual == expected)
+        return;
+    const QString keep = QDir::temp().filePath(QStringLiteral("velundra-actual-") + golden);
+    QFile file(keep);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(actual);
+    ADD_FAILURE() << "log differs from golden " << S(golden) << " (actual kept as " << S(keep) << ")\n"
+                  << "actual:\n" << S(FromCp1251(actual)) << "\nexpected:\n" << S(FromCp1251(expected));
+}
+
+// Fails the test if any modal box or dialog opens, and closes it so that the test goes on.
+void FailOnAnyModal(bool *seen)
+{
+    OnNextModal([seen](QWidget *modal) {
+        *seen = true;
+        modal->close();
+    });
+}
+
+void ExpectBackOnTheStartScreen(TForm1 &f)
+{
+    EXPECT_EQ(stepNo, 1);
+    EXPECT_TRUE(f.Button1->isVisible());
+    EXPECT_TRUE(f.Button4->isVisible());
+    EXPECT_FALSE(f.Button2->isVisible());
+}
+
+// Takes a write lock on the file through an open file description of its own, as another process would.
+class OtherHolder {
+public:
+    explicit OtherHolder(const QString &path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
+    {
+    }
+    ~OtherHolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool lock()
+    {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+struct GoldenCase {
+    const char *tag;
+    const char *golden;
+    const char *name;
+    int (*choice)(int);
+};
+
+void PrintTo(const GoldenCase &c, std::ostream *os)
+{
+    *os << c.tag;
+}
+
+const GoldenCase goldenCases[] = {
+    {"BalzacCyrillicName", "log_balzac_cyrillic_name.txt", "Ольга Сергеевна", AllSecond},
+    {"HugoEmptyName", "log_hugo_empty_name.txt", "", AllFirst},
+    {"JackLondonBlanksAroundName", "log_jack_london.txt", "  Jack Ёлкин №7 ", JackLondon},
+};
+
+class WholeLog : public ::testing::TestWithParam<GoldenCase> {};
+
+class ClosingAfterPresses : public ::testing::TestWithParam<int> {};
+
+enum class Unwritable { ReadOnlyDirectory, LogPathIsADirectory, ProgramDirectoryGone };
+
+const char *UnwritableName(Unwritable how)
+{
+    switch (how) {
+    case Unwritable::ReadOnlyDirectory: return "readOnlyDirectory";
+    case Unwritable::LogPathIsADirectory: return "logPathIsADirectory";
+    case Unwritable::ProgramDirectoryGone: return "programDirectoryGone";
+    }
+    return "unknown";
+}
+
+void PrintTo(Unwritable how, std::ostream *os)
+{
+    *os << UnwritableName(how);
+}
+
+class UnwritableLog : public ::testing::TestWithParam<Unwritable> {};
+
+} // namespace
+
+TEST_P(WholeLog, completeRunMatchesGoldenByteForByte)
+{
+    const GoldenCase &c = GetParam();
+    WindowDriver d;
+    d.completeRun(QString::fromUtf8(c.name), c.choice);
+    d.form().close();
+    const QByteArray log = d.logBytes();
+    ExpectMatchesGolden(log, QString::fromLatin1(c.golden));
+    const QList<QByteArray> lines = Lines(log);
+    ASSERT_EQ(lines.size(), 31);
+    const QString label = QStringLiteral("Дата проведения теста: ");
+    const QString dateLine = FromCp1251(lines[4]);
+    EXPECT_TRUE(dateLine.startsWith(label) && dateLine.size() > label.size()) << S(dateLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultLog, WholeLog, ::testing::ValuesIn(goldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase> &info) { return std::string(info.param.tag); });
+
+TEST_P(ClosingAfterPresses, leavesTheLinesWrittenSoFarEachTerminated)
+{
+    const int presses = GetParam();
+    WindowDriver d;
+    d.typeName(QStringLiteral("Ольга Сергеевна"));
+    d.answerAll(AllSecond);
+    d.walk(presses);
+    d.form().close();
+
+    const QByteArray log = MaskDate(d.logBytes());
+    const qsizetype expectedLines = 5 + 3 * qMin(presses, DichotomyCount) + (presses > DichotomyCount ? 2 : 0);
+    const QList<QByteArray> lines = Lines(log);
+    ASSERT_EQ(lines.size(), expectedLines);
+    EXPECT_TRUE(log.endsWith("\r\n"));
+    EXPECT_EQ(log.count("\r\n"), expectedLines) << "every line ends in CR LF";
+    EXPECT_EQ(log.count('\r'), expectedLines) << "no line holds a lone CR";
+    const QList<QByteArray> full = Lines(GoldenFile(QStringLiteral("log_balzac_cyrillic_name.txt")));
+    ASSERT_EQ(full.size(), 31);
+    for (qsizetype i = 0; i < expectedLines; ++i)
+        EXPECT_EQ(S(FromCp1251(lines[i])), S(FromCp1251(full[i]))) << "line " << i + 1;
+    if (presses >= 1 && presses <= DichotomyCount) {
+        EXPECT_EQ(FromCp1251(lines.last()), poleText[balzacSlots[presses - 1]]) << "the last line is the stage's description";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultLog, ClosingAfterPresses, ::testing::Range(0, DichotomyCount + 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "after" + std::to_string(info.param) + "presses";
+                         });
+
+TEST(ResultLog, twoRunsWithoutSave_keepOnlyTheSecond)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Ольга Сергеевна"), AllSecond);
+    d.completeRun(QString(), AllFirst);
+    d.form().close();
+    ExpectMatchesGolden(d.logBytes(), QStringLiteral("log_hugo_empty_name.txt"));
+}
+
+TEST(ResultLog, secondRunsQuestions_leaveTheFirstRunsLogUntilItsQuestionSixty)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Ольга Сергеевна"), AllSecond);
+    d.clickStart();
+    for (int n = 1; n < QuestionCount; ++n) {
+        d.choose(1);
+        d.clickNext();
+    }
+    ASSERT_EQ(stepNo, 60); // question 60 shown, not yet answered
+    d.form().close();
+    ExpectMatchesGolden(d.logBytes(), QStringLiteral("log_balzac_cyrillic_name.txt"));
+}
+
+TEST(ResultLog, closingDuringTheFirstRunsQuestions_createsNoLog)
+{
+    WindowDriver d;
+    d.clickStart();
+    for (int n = 1; n < 35; ++n)
+        d.clickNext();
+    ASSERT_EQ(stepNo, 35);
+    d.form().close();
+    EXPECT_FALSE(d.logExists());
+}
+
+TEST(ResultLog, closingDuringTheFirstRunsQuestions_leavesAnOldLogUntouched)
+{
+    WindowDriver d;
+    const QByteArray old = "VELUNDRA\r\n\r\nold run\r\n";
+    WriteFile(d.logPath(), old);
+    d.clickStart();
+    for (int n = 1; n < 35; ++n)
+        d.clickNext();
+    d.form().close();
+    EXPECT_EQ(d.logBytes(), old);
+}
+
+TEST(ResultLog, longestDescription_isOneLine)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Ольга Сергеевна"), AllSecond);
+    d.form().close();
+    const QList<QByteArray> lines = Lines(d.logBytes());
+    ASSERT_EQ(lines.size(), 31);
+    // Stage 3 of this run shows the intuitive pole, slot 5, the longest description.
+    EXPECT_EQ(S(FromCp1251(lines[12])), "Интуитивный");
+    for (int slot = 0; slot < PoleCount; ++slot)
+        ASSERT_LE(poleText[slot].size(), poleText[5].size()) << "slot " << slot << " is longer than slot 5";
+    EXPECT_EQ(FromCp1251(lines[13]), poleText[5]);
+}
+
+TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
+{
+    WindowDriver d;
+    const QString dir = d.dir();
+    switch (GetParam()) {
+    case Unwritable::ReadOnlyDirectory: {
+        ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QFile probe(QDir(dir).filePath(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "this user writes into read-only directories (root); the other cases make creation fail";
+        }
+        break;
+    }
+    case Unwritable::LogPathIsADirectory:
+        ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("velundra.log")));
+        break;
+    case Unwritable::ProgramDirectoryGone:
+        ASSERT_TRUE(QDir(dir).removeRecursively());
+        break;
+    }
+
+    bool modalSeen = false;
+    FailOnAnyModal(&modalSeen);
+    d.typeName(QStringLiteral("Ольга"));
+    d.answerAll(AllSecond);
+    EXPECT_EQ(S(d.form().windowTitle()), "Результат теста - вы Бальзак");
+    d.walk(DichotomyCount + 1);
+    ExpectBackOnTheStartScreen(d.form());
+    d.form().close();
+    EXPECT_FALSE(modalSeen);
+
+    switch (GetParam()) {
+    case Unwritable::ReadOnlyDirectory:
+        EXPECT_FALSE(d.logExists());
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        break;
+    case Unwritable::LogPathIsADirectory:
+        EXPECT_TRUE(QFileInfo(d.logPath()).isDir());
+        EXPECT_TRUE(QDir(d.logPath()).isEmpty());
+        break;
+    case Unwritable::ProgramDirectoryGone:
+        EXPECT_FALSE(QFileInfo::exists(dir));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultLog, UnwritableLog,
+                         ::testing::Values(Unwritable::ReadOnlyDirectory, Unwritable::LogPathIsADirectory,
+                                           Unwritable::ProgramDirectoryGone),
+                         [](const ::testing::TestParamInfo<Unwritable> &info) {
+                             return std::string(UnwritableName(info.param));
+                         });
+
+TEST(ResultLog, logHeldByAnotherWriter_isLeftUntouchedAndTheTestRunsOn)
+{
+    WindowDriver d;
+    const QByteArray theirs = "someone else's log\r\n";
+    WriteFile(d.logPath(), theirs);
+    OtherHolder other(d.logPath());
+    ASSERT_TRUE(other.lock());
+
+    bool modalSeen = false;
+    FailOnAnyModal(&modalSeen);
+    d.typeName(QStringLiteral("Ольга"));
+    d.answerAll(AllSecond);
+    EXPECT_EQ(S(d.form().windowTitle()), "Результат теста - вы Бальзак");
+    d.walk(DichotomyCount + 1);
+    ExpectBackOnTheStartScreen(d.form());
+    d.form().close();
+    EXPECT_FALSE(modalSeen);
+    EXPECT_EQ(d.logBytes(), theirs);
+}
+
+TEST(ResultLog, openLog_refusesOtherWritersUntilTheWindowCloses)
+{
+    WindowDriver d;
+    d.typeName(QStringLiteral("Ольга"));
+    d.answerAll(AllSecond);
+    d.walk(DichotomyCount + 1); // the log stays open after the run
+    {
+        OtherHolder other(d.logPath());
+        EXPECT_FALSE(other.lock());
+        QFile reader(d.logPath());
+        EXPECT_TRUE(reader.open(QIODevice::ReadOnly)) << "readers are welcome";
+    }
+    d.form().close();
+    OtherHolder other(d.logPath());
+    EXPECT_TRUE(other.lock());
+}
