@@ -1,6 +1,7 @@
 // The window operations on the real widgets.
 
 #include "app/form1.h"
+#include "app/widgets.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -170,7 +171,7 @@ void TForm1::SetProgress(int position)
 std::optional<SaveChoice> TForm1::ExecuteSaveDialog()
 {
     if (!SaveDialog1) {
-        SaveDialog1 = new QFileDialog(this, QStringLiteral("Сохранение результатов теста"));
+        SaveDialog1 = new TSaveDialog(this, QStringLiteral("Сохранение результатов теста"));
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog1->setFileMode(QFileDialog::AnyFile);

@@ -1,8 +1,11 @@
 #include "app/widgets.h"
 
 #include "results/cp1251.h"
+#include "results/saving.h"
 
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPainter>
 
 TShape::TShape(const QColor &fill, QWidget *parent)
@@ -44,4 +47,16 @@ QValidator::State TNameValidator::validate(QString &input, int &pos) const
     }
     input.truncate(kept);
     return Acceptable;
+}
+
+void TSaveDialog::accept()
+{
+    const QString name = QFileInfo(selectedFiles().value(0)).fileName();
+    if (QFile::encodeName(name).size() > MaxFileNameBytes) {
+        const QString shown = name.size() > 40 ? name.left(40) + QStringLiteral("…") : name;
+        QMessageBox::warning(this, QStringLiteral("Velundra"),
+                             QStringLiteral("Имя файла «%1» слишком длинное. Выберите имя короче.").arg(shown));
+        return;
+    }
+    QFileDialog::accept();
 }

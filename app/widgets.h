@@ -2,6 +2,7 @@
 // Small controls the toolkit lacks: the circle shape and the name field's character filter.
 
 #include <QColor>
+#include <QFileDialog>
 #include <QValidator>
 #include <QWidget>
 
@@ -30,4 +31,12 @@ class TNameValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int &pos) const override;
+};
+
+// The save dialog. Qt's own dialog ignores a confirmed name that is too long for the file system without a
+// word; this one tells the user and stays open.
+class TSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
 };

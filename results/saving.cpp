@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace {
 
@@ -18,7 +19,7 @@ QString Quoted(const QString &path)
 }
 
 // Why target could not be written, in words the user can act on.
-QString WriteFailureReason(const QString &target, const QString &systemText)
+QString WriteFailureReason(const QString &target)
 {
     const QFileInfo file(target);
     const QFileInfo folder(file.absolutePath());
@@ -26,13 +27,20 @@ QString WriteFailureReason(const QString &target, const QString &systemText)
         return QStringLiteral("по этому пути находится папка");
     if (!folder.exists())
         return QStringLiteral("папка %1 не существует").arg(Quoted(folder.filePath()));
+    if (!folder.isDir())
+        return QStringLiteral("%1 — это файл, а не папка").arg(Quoted(folder.filePath()));
     if (file.exists() && !file.isWritable())
         return QStringLiteral("файл защищён от записи");
     if (!folder.isWritable())
         return QStringLiteral("нет права записи в папку %1").arg(Quoted(folder.filePath()));
-    if (QFile::encodeName(file.fileName()).size() > 255)
+    if (QFile::encodeName(file.fileName()).size() > MaxFileNameBytes)
         return QStringLiteral("слишком длинное имя файла");
-    return QStringLiteral("ошибка записи (%1)").arg(systemText);
+    const QStorageInfo storage(folder.filePath());
+    if (storage.isReadOnly())
+        return QStringLiteral("диск доступен только для чтения");
+    if (storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 64 * 1024)
+        return QStringLiteral("на диске не хватает места");
+    return QStringLiteral("ошибка записи на диск");
 }
 
 QString SaveFailure(const QString &target, const QString &reason)
@@ -46,7 +54,7 @@ QString WriteFile(const QString &target, const QByteArray &bytes)
     file.setDirectWriteFallback(true);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return {};
-    return SaveFailure(target, WriteFailureReason(target, file.errorString()));
+    return SaveFailure(target, WriteFailureReason(target));
 }
 
 // The first five lines, each ended by CR LF; a line ends at CR LF or at a lone LF, missing lines are empty.

@@ -6,6 +6,8 @@
 class WindowOps;
 
 inline constexpr char TempFileName[] = "velundra.tmp";
+// The longest file name, in bytes, that the file systems in use take.
+inline constexpr int MaxFileNameBytes = 255;
 
 enum class ResultKind { Full = 1, Short = 2 };
 

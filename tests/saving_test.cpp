@@ -1,1 +1,595 @@
+// The result button: the save dialog, the full and the short result, and what happens when saving fails.
+
+#include "results/resultlog.h"
+#include "results/saving.h"
+#include "tests/support/driver.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string S(const QString &s)
+{
+    return s.toStdString();
+}
+
+const QString FullFilter = QStringLiteral("текст с описаниями (txt) (*.txt)");
+const QString ShortFilter = QStringLiteral("короткий результат (txt) (*.txt)");
+
+int AllSecond(int)
+{
+    return 2;
+}
+
+struct Box {
+    QString text;
+    QMessageBox::Icon icon;
+    bool modal;
+};
+
+// What one press of the result button showed.
+struct SaveRun {
+    bool dialogShown = false;
+    QString title;
+    QString proposedName;   // the file name field as the dialog opened
+    QString proposedPath;   // the file the dialog would return as it opened
+    QString proposedFilter;
+    QStringList filters;
+    QString acceptText;
+    QString cancelText;
+    QByteArray logWhileOpen; // the log on disk while the dialog is open
+    bool stayedOpen = false; // the dialog refused to close after being filled
+    std::vector<Box> boxes;  // message boxes, in the order shown
+};
+
+using Fill = std::function<void(QFileDialog &)>;
+
+// Presses the result button and answers what opens: the save dialog with fill, then every message box
+// with its escape button. A dialog that is still open once filled is recorded and cancelled, so a
+// refused name or an unexpected question cannot hang the test.
+SaveRun PressResult(WindowDriver &d, const Fill &fill)
+{
+    SaveRun run;
+    enum { Waiting, Filling, Filled, Cancelling } dialogState = Waiting;
+    QList<QPointer<QMessageBox>> seenBoxes; // a closed box drops out, so a new one at its address counts
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (dialogState == Waiting) {
+                run.dialogShown = true;
+                run.title = dialog->windowTitle();
+                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    run.proposedName = edit->text();
+                run.proposedPath = dialog->selectedFiles().value(0);
+                run.proposedFilter = dialog->selectedNameFilter();
+                run.filters = dialog->nameFilters();
+                if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+                    if (QPushButton *accept = buttons->button(QDialogButtonBox::Save))
+                        run.acceptText = accept->text();
+                    if (QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel))
+                        run.cancelText = cancel->text();
+                }
+                run.logWhileOpen = d.logBytes();
+                dialogState = Filling;
+                // Queued, so that this timer keeps watching inside any box that the fill opens.
+                QMetaObject::invokeMethod(
+                    dialog, [&, dialog] {
+                        fill(*dialog);
+                        dialogState = Filled;
+                    },
+                    Qt::QueuedConnection);
+            } else if (dialogState == Filled) {
+                run.stayedOpen = true;
+                dialogState = Cancelling;
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+            }
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (seenBoxes.contains(box))
+                return;
+            seenBoxes.append(box);
+            run.boxes.push_back({box->text(), box->icon(), box->isModal()});
+            QPointer<QMessageBox> guard(box);
+            QMetaObject::invokeMethod(
+                box,
+                [guard] {
+                    if (!guard)
+                        return;
+                    if (QAbstractButton *button = guard->escapeButton())
+                        button->click();
+                    else
+                        guard->reject();
+                },
+                Qt::QueuedConnection);
+        } else if (modal) {
+            ADD_FAILURE() << "unexpected modal window " << S(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    watcher.start();
+    d.clickResult();
+    watcher.stop();
+    return run;
+}
+
+QLineEdit *NameEdit(QFileDialog &dialog)
+{
+    return dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// Picks the kind with the keyboard in the file type box, as a user does.
+void ChooseKind(QFileDialog &dialog, int kind)
+{
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo, kind == 2 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(combo->currentIndex(), kind - 1);
+}
+
+void TypeName(QFileDialog &dialog, const QString &text)
+{
+    QLineEdit *edit = NameEdit(dialog);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+Fill SaveAs(const QString &path, int kind)
+{
+    return [path, kind](QFileDialog &dialog) {
+        ChooseKind(dialog, kind);
+        TypeName(dialog, path);
+        QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
+    };
+}
+
+Fill AcceptProposal()
+{
+    return [](QFileDialog &dialog) { QTest::keyClick(NameEdit(dialog), Qt::Key_Return); };
+}
+
+Fill Cancel()
+{
+    return [](QFileDialog &dialog) {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    };
+}
+
+QByteArrayList Lines(const QByteArray &bytes)
+{
+    QByteArrayList lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QByteArray FirstFiveLines(const QByteArray &log)
+{
+    QByteArray out;
+    const QByteArrayList lines = Lines(log);
+    for (int i = 0; i < 5; ++i)
+        out += lines.value(i) + "\r\n";
+    return out;
+}
+
+// The state after a press that went through: the log emptied and the button gone.
+void ExpectLogEmptiedAndButtonHidden(WindowDriver &d)
+{
+    EXPECT_TRUE(d.logExists());
+    EXPECT_EQ(d.logBytes(), QByteArray());
+    EXPECT_TRUE(LogIsOpen());
+    EXPECT_FALSE(d.form().Button4->isVisible());
+}
+
+QStringList OtherFiles(const WindowDriver &d)
+{
+    QStringList names = QDir(d.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll(QStringLiteral("velundra.log"));
+    return names;
+}
+
+// Russian words, and no Latin ones outside the quoted paths.
+bool InRussian(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+    return text.contains(QRegularExpression(QStringLiteral("[а-яё]{4}")))
+        && !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+std::string Shown(const SaveRun &run)
+{
+    std::string text;
+    for (const Box &box : run.boxes)
+        text.append("[").append(S(box.text)).append("] ");
+    return text;
+}
+
+} // namespace
+
+TEST(SaveDialog, firstUseProposesTestresultTxtAsTheFullResultInRussian)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const SaveRun run = PressResult(d, Cancel());
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_EQ(S(run.title), "Сохранение результатов теста");
+    EXPECT_EQ(S(run.proposedName), "testresult.txt");
+    EXPECT_EQ(S(run.proposedFilter), S(FullFilter));
+    EXPECT_EQ(run.filters, QStringList({FullFilter, ShortFilter}));
+    EXPECT_NE(S(run.acceptText), "&Save");
+    EXPECT_NE(S(run.acceptText), "Save");
+    EXPECT_TRUE(run.acceptText.contains(QStringLiteral("Сохранить"))) << S(run.acceptText);
+    EXPECT_TRUE(run.cancelText.contains(QStringLiteral("Отмена"))) << S(run.cancelText);
+    // The log is closed, so complete on disk, before the user chooses.
+    EXPECT_EQ(Lines(run.logWhileOpen).size(), 31);
+    EXPECT_TRUE(run.logWhileOpen.endsWith("\r\n"));
+}
+
+TEST(SaveResult, fullSaveIsTheLogByteForByte)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString target = d.dir() + QStringLiteral("/полный.txt");
+    const SaveRun run = PressResult(d, SaveAs(target, 1));
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    ASSERT_EQ(Lines(run.logWhileOpen).size(), 31);
+    EXPECT_TRUE(run.logWhileOpen.startsWith("VELUNDRA\r\n\r\n"));
+    EXPECT_EQ(ReadFile(target), run.logWhileOpen);
+    ExpectLogEmptiedAndButtonHidden(d);
+    EXPECT_EQ(OtherFiles(d), QStringList(QStringLiteral("полный.txt")));
+}
+
+TEST(SaveResult, shortSaveIsTheLogsFirstFiveLines)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString target = d.dir() + QStringLiteral("/short.txt");
+    const SaveRun run = PressResult(d, SaveAs(target, 2));
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    const QByteArray saved = ReadFile(target);
+    EXPECT_EQ(saved, FirstFiveLines(run.logWhileOpen));
+    EXPECT_EQ(saved.count("\r\n"), 5);
+    EXPECT_EQ(MaskDate(saved), GoldenFile(QStringLiteral("save_short_maria.txt"))) << S(FromCp1251(saved));
+    ExpectLogEmptiedAndButtonHidden(d);
+    EXPECT_EQ(OtherFiles(d), QStringList(QStringLiteral("short.txt"))) << "velundra.tmp must be gone";
+}
+
+TEST(SaveResult, shortSaveReplacesAndRemovesAnOldTempFile)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString temp = d.dir() + QStringLiteral("/velundra.tmp");
+    WriteFile(temp, "left over by an earlier process\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n");
+    const QString target = d.dir() + QStringLiteral("/short.txt");
+    const SaveRun run = PressResult(d, SaveAs(target, 2));
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    EXPECT_EQ(ReadFile(target), FirstFiveLines(run.logWhileOpen));
+    EXPECT_FALSE(QFile::exists(temp));
+    ExpectLogEmptiedAndButtonHidden(d);
+}
+
+TEST(SaveResult, cancelWritesNothingButEmptiesTheLogAndHidesTheButton)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString target = d.dir() + QStringLiteral("/never.txt");
+    const bool strayBefore = QFile::exists(QStringLiteral("testresult.txt"));
+    const SaveRun run = PressResult(d, [&](QFileDialog &dialog) {
+        ChooseKind(dialog, 2);
+        TypeName(dialog, target);
+        Cancel()(dialog);
+    });
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_FALSE(run.stayedOpen);
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    EXPECT_EQ(OtherFiles(d), QStringList());
+    EXPECT_EQ(QFile::exists(QStringLiteral("testresult.txt")), strayBefore);
+    ExpectLogEmptiedAndButtonHidden(d);
+
+    // A cancelled dialog remembers nothing of what was typed or chosen in it.
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const SaveRun again = PressResult(d, Cancel());
+    EXPECT_EQ(S(again.proposedName), "testresult.txt");
+    EXPECT_EQ(S(again.proposedFilter), S(FullFilter));
+}
+
+TEST(SaveResult, anExistingFileIsReplacedWithoutAQuestionInBothKinds)
+{
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "full result" : "short result");
+        WindowDriver d;
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        const QString target = d.dir() + QStringLiteral("/existing.txt");
+        WriteFile(target, QByteArray(40000, 'x') + "\r\n");
+        const SaveRun run = PressResult(d, SaveAs(target, kind));
+        EXPECT_TRUE(run.boxes.empty()) << "asked or warned: " << Shown(run);
+        EXPECT_FALSE(run.stayedOpen);
+        EXPECT_EQ(ReadFile(target), kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+        ExpectLogEmptiedAndButtonHidden(d);
+    }
+}
+
+TEST(SaveResult, secondUseProposesThePathAndKindChosenFirst)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString target = d.dir() + QStringLiteral("/first.txt");
+    PressResult(d, SaveAs(target, 2));
+
+    d.completeRun(QStringLiteral("Пётр"), [](int n) { return n % 2 == 0 ? 1 : 2; });
+    const SaveRun run = PressResult(d, AcceptProposal());
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_EQ(S(run.proposedPath), S(target));
+    EXPECT_EQ(S(run.proposedName), "first.txt");
+    EXPECT_EQ(S(run.proposedFilter), S(ShortFilter));
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    const QByteArray saved = ReadFile(target);
+    EXPECT_EQ(saved, FirstFiveLines(run.logWhileOpen));
+    EXPECT_TRUE(FromCp1251(saved).contains(QStringLiteral("Имя тестируемого: Пётр\r\n"))) << S(FromCp1251(saved));
+}
+
+TEST(SaveResult, aNameTypedWithoutExtensionGetsTxt)
+{
+    const struct {
+        const char *name;
+        int kind;
+    } cases[] = {{"bericht", 1}, {"итоги", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowDriver d;
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        const QString name = QString::fromUtf8(c.name);
+        const SaveRun run = PressResult(d, SaveAs(d.dir() + QLatin1Char('/') + name, c.kind));
+        EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+        EXPECT_EQ(OtherFiles(d), QStringList(name + QStringLiteral(".txt")));
+        const QByteArray saved = ReadFile(d.dir() + QLatin1Char('/') + name + QStringLiteral(".txt"));
+        EXPECT_EQ(saved, c.kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+    }
+}
+
+TEST(SaveResult, aFailedSaveWarnsNamingTheFileAndKeepsTheLogAndTheButton)
+{
+    enum Log { Complete, Missing, Empty };
+    const struct {
+        const char *what;
+        Log log;
+        const char *target; // inside the program directory; "plain.txt" is an ordinary file there
+        bool targetExists;
+        int kind;
+        const char *named; // the file the message must name: "log" or "target"
+        const char *reason;
+    } cases[] = {
+        {"no log, full result", Missing, "out.txt", true, 1, "log", "отсутствует"},
+        {"no log, short result", Missing, "out.txt", true, 2, "log", "отсутствует"},
+        {"empty log, full result", Empty, "out.txt", true, 1, "log", "пуст"},
+        {"empty log, short result", Empty, "out.txt", false, 2, "log", "пуст"},
+        {"folder missing, full result", Complete, "missing/out.txt", false, 1, "target", "не существует"},
+        {"folder missing, short result", Complete, "missing/out.txt", false, 2, "target", "не существует"},
+        {"folder is a file, full result", Complete, "plain.txt/out.txt", false, 1, "target", ""},
+        {"folder is a file, short result", Complete, "plain.txt/out.txt", false, 2, "target", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowDriver d;
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        WriteFile(d.dir() + QStringLiteral("/plain.txt"), "plain\r\n");
+        const QString target = d.dir() + QLatin1Char('/') + QString::fromUtf8(c.target);
+        if (c.targetExists)
+            WriteFile(target, "keep me\r\n");
+        // The open log keeps writing to the file it opened; the path then names another file or none.
+        if (c.log != Complete) {
+            ASSERT_TRUE(QFile::remove(d.logPath()));
+        }
+        if (c.log == Empty)
+            WriteFile(d.logPath(), {});
+
+        const SaveRun run = PressResult(d, SaveAs(target, c.kind));
+        ASSERT_TRUE(run.dialogShown);
+        EXPECT_FALSE(run.stayedOpen);
+        ASSERT_EQ(run.boxes.size(), 1u) << Shown(run);
+        const Box &box = run.boxes.front();
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_TRUE(box.modal);
+        const QString named = QString::fromUtf8(c.named) == QLatin1String("log") ? d.logPath() : target;
+        EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(named))) << S(box.text);
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << S(box.text);
+        EXPECT_TRUE(InRussian(box.text)) << S(box.text);
+
+        EXPECT_TRUE(d.form().Button4->isVisible()) << "the user must be able to try again";
+        EXPECT_EQ(d.logExists(), c.log != Missing);
+        EXPECT_EQ(d.logBytes(), c.log == Complete ? run.logWhileOpen : QByteArray());
+        if (c.log == Complete) {
+            EXPECT_EQ(Lines(d.logBytes()).size(), 31);
+        }
+        EXPECT_EQ(ReadFile(target), c.targetExists ? QByteArray("keep me\r\n") : QByteArray());
+        EXPECT_EQ(QFile::exists(target), c.targetExists);
+        EXPECT_FALSE(QFile::exists(d.dir() + QStringLiteral("/velundra.tmp")));
+    }
+}
+
+TEST(SaveResult, afterAFailedSaveASecondAttemptSucceeds)
+{
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "full result" : "short result");
+        WindowDriver d;
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        const SaveRun failed = PressResult(d, SaveAs(d.dir() + QStringLiteral("/missing/out.txt"), kind));
+        ASSERT_EQ(failed.boxes.size(), 1u) << Shown(failed);
+        ASSERT_TRUE(d.form().Button4->isVisible());
+
+        const QString target = d.dir() + QStringLiteral("/out.txt");
+        const SaveRun run = PressResult(d, SaveAs(target, kind));
+        EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+        EXPECT_EQ(run.logWhileOpen, failed.logWhileOpen);
+        EXPECT_EQ(ReadFile(target), kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+        ExpectLogEmptiedAndButtonHidden(d);
+    }
+}
+
+TEST(SaveResult, aFolderNameInTheDialogOpensTheFolderInsteadOfReplacingIt)
+{
+    WindowDriver d;
+    d.completeRun(QStringLiteral("Мария"), AllSecond);
+    const QString folder = d.dir() + QStringLiteral("/results.txt");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    bool stayedInFolder = false;
+    const SaveRun run = PressResult(d, [&](QFileDialog &dialog) {
+        SaveAs(folder, 1)(dialog);
+        stayedInFolder = dialog.isVisible() && dialog.directory().absolutePath() == folder;
+        TypeName(dialog, QStringLiteral("inside.txt"));
+        QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
+    });
+    EXPECT_TRUE(stayedInFolder);
+    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/inside.txt")), run.logWhileOpen);
+    ExpectLogEmptiedAndButtonHidden(d);
+}
+
+TEST(WriteResultFailure, aFolderAsTargetIsReportedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("velundra.log"));
+    const QString temp = dir.filePath(QStringLiteral("velundra.tmp"));
+    const QString folder = dir.filePath(QStringLiteral("folder.txt"));
+    WriteFile(log, "VELUNDRA\r\n\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (int kind : {1, 2}) {
+        const QString message = WriteResult(log, temp, folder, kind);
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder))) << S(message);
+        EXPECT_TRUE(message.contains(QStringLiteral("папка"))) << S(message);
+        EXPECT_TRUE(InRussian(message)) << S(message);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_FALSE(QFile::exists(temp));
+    }
+}
+
+// Root writes into read-only files and folders, so these failures exist only for other users.
+TEST(WriteResultFailure, readOnlyFileOrFolderIsReportedWherePermissionsApply)
+{
+    QTemporaryDir dir;
+    const QString probe = dir.filePath(QStringLiteral("probe"));
+    WriteFile(probe, "x");
+    QFile::setPermissions(probe, QFile::ReadOwner);
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "permissions do not apply to this user";
+    }
+    const QString log = dir.filePath(QStringLiteral("velundra.log"));
+    const QString temp = dir.filePath(QStringLiteral("velundra.tmp"));
+    WriteFile(log, "VELUNDRA\r\n");
+    const QString readOnlyFile = dir.filePath(QStringLiteral("locked.txt"));
+    WriteFile(readOnlyFile, "keep me\r\n");
+    QFile::setPermissions(readOnlyFile, QFile::ReadOwner);
+    const QString readOnlyFolder = dir.filePath(QStringLiteral("locked"));
+    QDir().mkdir(readOnlyFolder);
+    QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner);
+    for (int kind : {1, 2}) {
+        const QString fileMessage = WriteResult(log, temp, readOnlyFile, kind);
+        EXPECT_TRUE(fileMessage.contains(QDir::toNativeSeparators(readOnlyFile))) << S(fileMessage);
+        EXPECT_TRUE(InRussian(fileMessage)) << S(fileMessage);
+        EXPECT_EQ(ReadFile(readOnlyFile), QByteArray("keep me\r\n"));
+        const QString target = readOnlyFolder + QStringLiteral("/out.txt");
+        const QString folderMessage = WriteResult(log, temp, target, kind);
+        EXPECT_TRUE(folderMessage.contains(QDir::toNativeSeparators(target))) << S(folderMessage);
+        EXPECT_TRUE(InRussian(folderMessage)) << S(folderMessage);
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(QFile::exists(temp));
+    }
+    QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(SaveResult, aVeryLongFileNameGetsAClearMessage)
+{
+    const struct {
+        const char *what;
+        QString name;
+    } cases[] = {
+        {"300 Latin letters", QString(296, QLatin1Char('a')) + QStringLiteral(".txt")},
+        {"200 Cyrillic letters, 400 bytes", QString(196, QChar(0x0436)) + QStringLiteral(".txt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowDriver d;
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        const QString target = d.dir() + QLatin1Char('/') + c.name;
+        // The dialog may keep itself open to let the name be corrected; the user then gives up.
+        bool keptOpen = false;
+        const SaveRun run = PressResult(d, [&](QFileDialog &dialog) {
+            SaveAs(target, 1)(dialog);
+            keptOpen = dialog.isVisible();
+            if (keptOpen)
+                Cancel()(dialog);
+        });
+        ASSERT_TRUE(run.dialogShown);
+        ASSERT_EQ(run.boxes.size(), 1u) << (keptOpen ? "the dialog refused the name without a word" : Shown(run));
+        EXPECT_TRUE(run.boxes.front().text.contains(QStringLiteral("длинн"))) << S(run.boxes.front().text);
+        EXPECT_TRUE(InRussian(run.boxes.front().text)) << S(run.boxes.front().text);
+        EXPECT_EQ(OtherFiles(d), QStringList());
+        if (!keptOpen) {
+            EXPECT_TRUE(d.form().Button4->isVisible());
+            EXPECT_EQ(Lines(d.logBytes()).size(), 31);
+        }
+    }
+}
+
+TEST(WriteResultShort, alwaysFiveLinesWhateverTheLogsLineEnds)
+{
+    const struct {
+        const char *what;
+        QByteArray log;
+        QByteArray expected;
+    } cases[] = {
+        {"fewer than five lines", "VELUNDRA\r\n\r\nT\r\n", "VELUNDRA\r\n\r\nT\r\n\r\n\r\n"},
+        {"lone LF ends a line too", "a\nb\r\nc\nd\ne\nf\n", "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+        {"last line unterminated", "a\r\nb", "a\r\nb\r\n\r\n\r\n\r\n"},
+        {"lone CR stays inside its line", "a\rb\r\nc\r\n", "a\rb\r\nc\r\n\r\n\r\n\r\n"},
+        {"a line longer than any buffer is taken whole", QByteArray(100000, 'x') + "\r\ny\r\n",
+         QByteArray(100000, 'x') + "\r\ny\r\n\r\n\r\n\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("velundra.log"));
+        const QString temp = dir.filePath(QStringLiteral("velundra.tmp"));
+        const QString target = dir.filePath(QStringLiteral("short.txt"));
+        WriteFile(log, c.log);
+        EXPECT_EQ(S(WriteResult(log, temp, target, 2)), "");
+        EXPECT_EQ(ReadFile(target), c.expected);
+        EXPECT_FALSE(QFile::exists(temp));
+        EXPECT_EQ(ReadFile(log), c.log);
+    }
+}
