@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -73,8 +74,8 @@ void TForm1::ClearMemo()
 void TForm1::AddMemoLine(const QString &text)
 {
     Memo1->appendPlainText(text);
-    // A description is read from its beginning; appending would leave the view at its end.
-    Memo1->moveCursor(QTextCursor::Start);
+    // A description is read from its beginning; appending leaves the view at the end.
+    Memo1->verticalScrollBar()->setValue(0);
 }
 
 void TForm1::BeginMemoUpdate()

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,15 @@ TEST(WalkThrough, secondTestStartsFromZeroWithTheFirstAnswersPreselectedAndGives
     EXPECT_EQ(S(f.Memo1->toPlainText()), S(firstLines));
     EXPECT_EQ(testResult.typeName, firstType);
     EXPECT_EQ(S(f.windowTitle()), S(QStringLiteral("Результат теста - вы ") + firstType));
+}
+
+TEST(WalkThrough, eachDescriptionIsShownFromItsBeginning)
+{
+    WindowDriver d;
+    d.answerAll([](int) { return 2; });
+    for (int stage = 1; stage <= DichotomyCount; ++stage) {
+        d.clickNext();
+        QApplication::processEvents(); // let the memo lay its text out
+        EXPECT_EQ(d.form().Memo1->verticalScrollBar()->value(), 0) << "stage " << stage;
+    }
 }
