@@ -42,16 +42,6 @@ int JackLondon(int n)
 // Pole slots that the all-second run ("Бальзак") walks through, stage by stage.
 constexpr int balzacSlots[DichotomyCount] = {1, 3, 5, 7, 9, 11, 12, 15};
 
-QList<QByteArray> Lines(const QByteArray &log)
-{
-    QList<QByteArray> lines = log.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(1); // the CR
-    return lines;
-}
-
 // Compares the masked log with a golden file; a mismatch leaves the actual bytes beside the other
 // temporary files, for inspection.
 void ExpectMatchesGolden(const QByteArray &log, const QString &golden)
@@ -160,7 +150,7 @@ TEST_P(WholeLog, completeRunMatchesGoldenByteForByte)
     d.form().close();
     const QByteArray log = d.logBytes();
     ExpectMatchesGolden(log, QString::fromLatin1(c.golden));
-    const QList<QByteArray> lines = Lines(log);
+    const QList<QByteArray> lines = LogLines(log);
     ASSERT_EQ(lines.size(), 31);
     const QString label = QStringLiteral("Дата проведения теста: ");
     const QString dateLine = FromCp1251(lines[4]);
@@ -181,12 +171,12 @@ TEST_P(ClosingAfterPresses, leavesTheLinesWrittenSoFarEachTerminated)
 
     const QByteArray log = MaskDate(d.logBytes());
     const qsizetype expectedLines = 5 + 3 * qMin(presses, DichotomyCount) + (presses > DichotomyCount ? 2 : 0);
-    const QList<QByteArray> lines = Lines(log);
+    const QList<QByteArray> lines = LogLines(log);
     ASSERT_EQ(lines.size(), expectedLines);
     EXPECT_TRUE(log.endsWith("\r\n"));
     EXPECT_EQ(log.count("\r\n"), expectedLines) << "every line ends in CR LF";
     EXPECT_EQ(log.count('\r'), expectedLines) << "no line holds a lone CR";
-    const QList<QByteArray> full = Lines(GoldenFile(QStringLiteral("log_balzac_cyrillic_name.txt")));
+    const QList<QByteArray> full = LogLines(GoldenFile(QStringLiteral("log_balzac_cyrillic_name.txt")));
     ASSERT_EQ(full.size(), 31);
     for (qsizetype i = 0; i < expectedLines; ++i)
         EXPECT_EQ(S(FromCp1251(lines[i])), S(FromCp1251(full[i]))) << "line " << i + 1;
@@ -251,7 +241,7 @@ TEST(ResultLog, longestDescription_isOneLine)
     WindowDriver d;
     d.completeRun(QStringLiteral("Ольга Сергеевна"), AllSecond);
     d.form().close();
-    const QList<QByteArray> lines = Lines(d.logBytes());
+    const QList<QByteArray> lines = LogLines(d.logBytes());
     ASSERT_EQ(lines.size(), 31);
     // Stage 3 of this run shows the intuitive pole, slot 5, the longest description.
     EXPECT_EQ(S(FromCp1251(lines[12])), "Интуитивный");

@@ -180,22 +180,10 @@ Fill Cancel()
     };
 }
 
-QByteArrayList Lines(const QByteArray &bytes)
-{
-    QByteArrayList lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
 QByteArray FirstFiveLines(const QByteArray &log)
 {
     QByteArray out;
-    const QByteArrayList lines = Lines(log);
+    const QByteArrayList lines = LogLines(log);
     for (int i = 0; i < 5; ++i)
         out += lines.value(i) + "\r\n";
     return out;
@@ -250,7 +238,7 @@ TEST(SaveDialog, firstUseProposesTestresultTxtAsTheFullResultInRussian)
     EXPECT_TRUE(run.acceptText.contains(QStringLiteral("Сохранить"))) << S(run.acceptText);
     EXPECT_TRUE(run.cancelText.contains(QStringLiteral("Отмена"))) << S(run.cancelText);
     // The log is closed, so complete on disk, before the user chooses.
-    EXPECT_EQ(Lines(run.logWhileOpen).size(), 31);
+    EXPECT_EQ(LogLines(run.logWhileOpen).size(), 31);
     EXPECT_TRUE(run.logWhileOpen.endsWith("\r\n"));
 }
 
@@ -262,7 +250,7 @@ TEST(SaveResult, fullSaveIsTheLogByteForByte)
     const SaveRun run = PressResult(d, SaveAs(target, 1));
     ASSERT_TRUE(run.dialogShown);
     EXPECT_TRUE(run.boxes.empty()) << Shown(run);
-    ASSERT_EQ(Lines(run.logWhileOpen).size(), 31);
+    ASSERT_EQ(LogLines(run.logWhileOpen).size(), 31);
     EXPECT_TRUE(run.logWhileOpen.startsWith("VELUNDRA\r\n\r\n"));
     EXPECT_EQ(ReadFile(target), run.logWhileOpen);
     ExpectLogEmptiedAndButtonHidden(d);
@@ -430,7 +418,7 @@ TEST(SaveResult, aFailedSaveWarnsNamingTheFileAndKeepsTheLogAndTheButton)
         EXPECT_EQ(d.logExists(), c.log != Missing);
         EXPECT_EQ(d.logBytes(), c.log == Complete ? run.logWhileOpen : QByteArray());
         if (c.log == Complete) {
-            EXPECT_EQ(Lines(d.logBytes()).size(), 31);
+            EXPECT_EQ(LogLines(d.logBytes()).size(), 31);
         }
         EXPECT_EQ(ReadFile(target), c.targetExists ? QByteArray("keep me\r\n") : QByteArray());
         EXPECT_EQ(QFile::exists(target), c.targetExists);
@@ -561,7 +549,7 @@ TEST(SaveResult, aVeryLongFileNameGetsAClearMessage)
         EXPECT_EQ(OtherFiles(d), QStringList());
         if (!keptOpen) {
             EXPECT_TRUE(d.form().Button4->isVisible());
-            EXPECT_EQ(Lines(d.logBytes()).size(), 31);
+            EXPECT_EQ(LogLines(d.logBytes()).size(), 31);
         }
     }
 }

@@ -121,16 +121,6 @@ void ExpectResultScreen(TForm1 &f)
         EXPECT_FALSE(w->isVisible()) << S(w->objectName());
 }
 
-QList<QByteArray> LogLines(const QByteArray &log)
-{
-    QList<QByteArray> lines = log.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(1); // the CR
-    return lines;
-}
-
 class EveryType : public ::testing::TestWithParam<TypeCase> {};
 
 } // namespace

@@ -18,7 +18,7 @@ esac
 
 runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick valgrind)
-bench_packages=(libbenchmark-dev xvfb xdotool x11-utils)
+bench_packages=(libxcb1-dev xvfb)
 
 wanted=("${runtime_packages[@]}")
 [ "$mode" = test ] && wanted+=("${test_packages[@]}")

@@ -169,6 +169,18 @@ QByteArray MaskDate(QByteArray log)
     return log.replace(value, (end < 0 ? log.size() : end) - value, "<date>");
 }
 
+QByteArrayList LogLines(const QByteArray &bytes)
+{
+    QByteArrayList lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
 QString FromCp1251(const QByteArray &bytes)
 {
     QStringDecoder decoder("windows-1251");

@@ -61,5 +61,7 @@ void WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray GoldenFile(const QString &name);
 // The log with the date line's value replaced, so that runs at different times compare equal.
 QByteArray MaskDate(QByteArray log);
+// The lines of a file without their line ends (CR LF, or a lone LF).
+QByteArrayList LogLines(const QByteArray &bytes);
 // Text of a Windows-1251 file, for readable failure messages.
 QString FromCp1251(const QByteArray &bytes);
