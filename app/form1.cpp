@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -51,21 +52,25 @@ void TForm1::FormClose()
 void TForm1::Button1Click()
 {
     StartTest(*this);
+    KeepFocusOnAShownControl();
 }
 
 void TForm1::Button2Click()
 {
     NextPress(*this);
+    KeepFocusOnAShownControl();
 }
 
 void TForm1::Button3Click()
 {
     BackPress(*this);
+    KeepFocusOnAShownControl();
 }
 
 void TForm1::Button4Click()
 {
     SaveResults(*this);
+    KeepFocusOnAShownControl();
 }
 
 void TForm1::Label1Click()
@@ -81,6 +86,21 @@ void TForm1::Shape1ContextPopup()
 void TForm1::Shape2ContextPopup()
 {
     ClosePanel(*this);
+}
+
+void TForm1::KeepFocusOnAShownControl()
+{
+    // A button may hide the control that has the focus while no other control is shown yet; a hidden
+    // focused button would still take Enter and Space.
+    QWidget *focused = focusWidget();
+    if (!focused || focused->isVisible())
+        return;
+    if (LabeledEdit1->isVisible())
+        LabeledEdit1->setFocus();
+    else
+        focusNextChild();
+    if (focusWidget() == focused)
+        focused->clearFocus();
 }
 
 void TForm1::keyPressEvent(QKeyEvent *event)

@@ -99,6 +99,7 @@ private:
     void BuildDesign();
     void ConnectEvents();
     void ApplyOuterHeight();
+    void KeepFocusOnAShownControl();
     QRadioButton *Answer(int which) const;
 
     int outerHeight_ = CollapsedHeight;

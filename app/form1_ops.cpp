@@ -4,6 +4,8 @@
 #include "app/widgets.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -184,7 +186,17 @@ std::optional<SaveChoice> TForm1::ExecuteSaveDialog()
     }
     // Each use starts from the file and the kind confirmed last.
     SaveDialog1->selectNameFilter(saveFilters.value(lastSave_.filterIndex - 1));
-    SaveDialog1->selectFile(lastSave_.path);
+    const QFileInfo last(lastSave_.path);
+    if (last.isAbsolute()) {
+        // A folder that is gone (a failed save into it) is proposed by its nearest existing parent.
+        QString folder = last.absolutePath();
+        while (!QFileInfo(folder).isDir())
+            folder = QFileInfo(folder).absolutePath();
+        SaveDialog1->setDirectory(folder);
+        SaveDialog1->selectFile(QDir(folder).relativeFilePath(lastSave_.path));
+    } else {
+        SaveDialog1->selectFile(lastSave_.path);
+    }
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return std::nullopt;
     lastSave_ = {SaveDialog1->selectedFiles().constFirst(),
