@@ -30,8 +30,9 @@ void ExpectQuestionShown(TForm1 &f, int n, int selected, bool focused = true)
     EXPECT_EQ(f.RadioButton2->text(), quests[n].answer2);
     EXPECT_EQ(f.RadioButton1->isChecked(), selected == 1);
     EXPECT_EQ(f.RadioButton2->isChecked(), selected == 2);
-    if (focused)
+    if (focused) {
         EXPECT_EQ(QApplication::focusWidget(), selected == 1 ? f.RadioButton1 : f.RadioButton2);
+    }
     EXPECT_EQ(f.ProgressBar1->value(), n);
 }
 

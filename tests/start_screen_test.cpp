@@ -72,8 +72,9 @@ TEST(StartScreen, everyControlOfTheDesignAtItsPlaceWithItsText)
         auto *w = d.form().findChild<QWidget *>(QString::fromUtf8(design.name));
         ASSERT_NE(w, nullptr) << design.name;
         EXPECT_EQ(w->geometry(), design.geometry) << design.name;
-        if (design.text)
+        if (design.text) {
             EXPECT_EQ(S(TextOf(w)), design.text) << design.name;
+        }
     }
     const char letters[] = "RSeEsqcp";
     const int lefts[] = {8, 40, 72, 104, 224, 256, 288, 320};
