@@ -1,8 +1,9 @@
-// Start-up time and resident memory of two programs, measured in alternating pairs on an X server.
-// The clock runs from just before fork until the server reports the MapNotify of the child's first
-// top-level window; the resident set is read from /proc after a settle, then the child is ended.
+// Start-up time and resident memory of a program against a baseline, measured in alternating pairs on an
+// X server. The clock runs from just before fork until the server reports the MapNotify of the child's
+// first top-level window; the resident set is read from /proc after a settle, then the child is ended.
+// A REFERENCE program, when given, runs in each round too and is reported for information.
 //
-//   startup_probe [--pairs N] [--warmup N] [--settle-ms N] [--samples FILE] BASELINE PROGRAM
+//   startup_probe [--pairs N] [--warmup N] [--settle-ms N] [--samples FILE] BASELINE PROGRAM [REFERENCE]
 
 #include <xcb/xcb.h>
 
@@ -199,10 +200,10 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-void Row(const std::string &figure, const std::string &median, const std::string &target, const std::string &verdict)
+void Row(const std::string &figure, const std::string &median, const std::string &target = {},
+         const std::string &verdict = {})
 {
-    std::printf("%-46s %10s %10s %10s %10s  %s\n", figure.c_str(), median.c_str(), "", "", target.c_str(),
-                verdict.c_str());
+    std::printf("%-40s %9s %9s  %-11s %s\n", figure.c_str(), median.c_str(), "", target.c_str(), verdict.c_str());
 }
 
 } // namespace
@@ -232,25 +233,35 @@ int main(int argc, char *argv[])
         else
             programs.push_back(arg);
     }
-    if (programs.size() != 2 || pairs < 1)
-        Fail("usage: startup_probe [--pairs N] [--warmup N] [--settle-ms N] [--samples FILE] BASELINE PROGRAM");
+    if (programs.size() < 2 || programs.size() > 3 || pairs < 1)
+        Fail("usage: startup_probe [--pairs N] [--warmup N] [--settle-ms N] [--samples FILE] BASELINE PROGRAM "
+             "[REFERENCE]");
+    const bool withReference = programs.size() == 3;
 
     const char *tmp = std::getenv("TMPDIR");
     Probe probe(std::string(tmp ? tmp : "/tmp") + "/startup_probe_children.log");
 
     // Caches (files, fonts) warm up on the first starts: those pairs are not counted.
     for (int i = 0; i < warmup; ++i) {
-        probe.Run(programs[0], settleMs);
-        probe.Run(programs[1], settleMs);
+        for (const std::string &program : programs)
+            probe.Run(program, settleMs);
     }
     std::vector<Sample> base;
     std::vector<Sample> prog;
+    std::vector<Sample> ref;
     for (int i = 0; i < pairs; ++i) {
         base.push_back(probe.Run(programs[0], settleMs));
+        if (withReference)
+            ref.push_back(probe.Run(programs[2], settleMs));
         prog.push_back(probe.Run(programs[1], settleMs));
     }
 
-    std::vector<double> baseMs, progMs, ratio, baseRss, progRss, extraRss;
+    std::vector<double> baseMs, progMs, ratio, baseRss, progRss, extraRss, refMs, refRatio, refRss;
+    for (int i = 0; i < pairs && withReference; ++i) {
+        refMs.push_back(ref[i].ms);
+        refRatio.push_back(prog[i].ms / ref[i].ms);
+        refRss.push_back(ref[i].rssKib / 1024.0);
+    }
     for (int i = 0; i < pairs; ++i) {
         baseMs.push_back(base[i].ms);
         progMs.push_back(prog[i].ms);
@@ -262,19 +273,29 @@ int main(int argc, char *argv[])
 
     if (!samplesFile.empty()) {
         std::ofstream out(samplesFile);
-        out << "pair baseline_ms program_ms baseline_rss_kib program_rss_kib\n";
-        for (int i = 0; i < pairs; ++i)
-            out << i + 1 << ' ' << base[i].ms << ' ' << prog[i].ms << ' ' << base[i].rssKib << ' ' << prog[i].rssKib
-                << '\n';
+        out << "pair baseline_ms program_ms baseline_rss_kib program_rss_kib"
+            << (withReference ? " reference_ms reference_rss_kib" : "") << '\n';
+        for (int i = 0; i < pairs; ++i) {
+            out << i + 1 << ' ' << base[i].ms << ' ' << prog[i].ms << ' ' << base[i].rssKib << ' ' << prog[i].rssKib;
+            if (withReference)
+                out << ' ' << ref[i].ms << ' ' << ref[i].rssKib;
+            out << '\n';
+        }
     }
 
     const double r = Median(ratio);
     const double extra = Median(extraRss);
-    Row("start-up to window mapped, empty window (ms)", Fixed(Median(baseMs), 1), "", "");
-    Row("start-up to window mapped, velundra (ms)", Fixed(Median(progMs), 1), "", "");
+    Row("empty window, exec to mapped (ms)", Fixed(Median(baseMs), 1));
+    Row("velundra, exec to mapped (ms)", Fixed(Median(progMs), 1));
     Row("start-up ratio velundra / empty", Fixed(r, 2), "<= 1.20", r <= 1.2 ? "ok" : "MISSED");
-    Row("resident memory, empty window (MiB)", Fixed(Median(baseRss), 1), "", "");
-    Row("resident memory, velundra (MiB)", Fixed(Median(progRss), 1), "", "");
-    Row("resident memory, velundra - empty (MiB)", Fixed(extra, 1), "<= 8.0", extra <= 8.0 ? "ok" : "MISSED");
+    if (withReference) {
+        Row("one-label window, exec to mapped (ms)", Fixed(Median(refMs), 1));
+        Row("start-up ratio velundra / one-label", Fixed(Median(refRatio), 2), "(info)");
+    }
+    Row("empty window, resident memory (MiB)", Fixed(Median(baseRss), 1));
+    if (withReference)
+        Row("one-label window, resident memory (MiB)", Fixed(Median(refRss), 1));
+    Row("velundra, resident memory (MiB)", Fixed(Median(progRss), 1));
+    Row("velundra - empty, resident memory (MiB)", Fixed(extra, 1), "<= 8.0", extra <= 8.0 ? "ok" : "MISSED");
     return (r <= 1.2 && extra <= 8.0) ? 0 : 3;
 }
