@@ -250,6 +250,20 @@ TEST(ResultLog, longestDescription_isOneLine)
     EXPECT_EQ(FromCp1251(lines[13]), poleText[5]);
 }
 
+// A whole test, walk-through and reset included, in which no message box may open; then the window closes.
+static void RunWholeTestWithoutAnyMessage(WindowDriver &d)
+{
+    bool modalSeen = false;
+    FailOnAnyModal(&modalSeen);
+    d.typeName(QStringLiteral("Ольга"));
+    d.answerAll(AllSecond);
+    EXPECT_EQ(S(d.form().windowTitle()), "Результат теста - вы Бальзак");
+    d.walk(DichotomyCount + 1);
+    ExpectBackOnTheStartScreen(d.form());
+    d.form().close();
+    EXPECT_FALSE(modalSeen);
+}
+
 TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
 {
     WindowDriver d;
@@ -274,15 +288,7 @@ TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
         break;
     }
 
-    bool modalSeen = false;
-    FailOnAnyModal(&modalSeen);
-    d.typeName(QStringLiteral("Ольга"));
-    d.answerAll(AllSecond);
-    EXPECT_EQ(S(d.form().windowTitle()), "Результат теста - вы Бальзак");
-    d.walk(DichotomyCount + 1);
-    ExpectBackOnTheStartScreen(d.form());
-    d.form().close();
-    EXPECT_FALSE(modalSeen);
+    RunWholeTestWithoutAnyMessage(d);
 
     switch (GetParam()) {
     case Unwritable::ReadOnlyDirectory:
@@ -314,15 +320,7 @@ TEST(ResultLog, logHeldByAnotherWriter_isLeftUntouchedAndTheTestRunsOn)
     OtherHolder other(d.logPath());
     ASSERT_TRUE(other.lock());
 
-    bool modalSeen = false;
-    FailOnAnyModal(&modalSeen);
-    d.typeName(QStringLiteral("Ольга"));
-    d.answerAll(AllSecond);
-    EXPECT_EQ(S(d.form().windowTitle()), "Результат теста - вы Бальзак");
-    d.walk(DichotomyCount + 1);
-    ExpectBackOnTheStartScreen(d.form());
-    d.form().close();
-    EXPECT_FALSE(modalSeen);
+    RunWholeTestWithoutAnyMessage(d);
     EXPECT_EQ(d.logBytes(), theirs);
 }
 
