@@ -1,7 +1,7 @@
 #pragma once
-// The names that open the diagnostic panel. They live in the program's settings
-// (organisation and application "Velundra", key AccessNames) so that they are not part of the binary's
-// behaviour alone and can be changed without a new build.
+// The names that open the diagnostic panel. They are a setting (organisation and application "Velundra",
+// key diagnostics/accessNames), not a secret built into the program, so they can be changed without a
+// new build; without the setting the five original names apply, in their original order.
 
 #include <QStringList>
 
