@@ -189,6 +189,12 @@ QByteArray FirstFiveLines(const QByteArray &log)
     return out;
 }
 
+// What a save of the given kind (1 full, 2 short) must hold, from the log the run saved.
+QByteArray ExpectedSave(const QByteArray &log, int kind)
+{
+    return kind == 1 ? log : FirstFiveLines(log);
+}
+
 // The state after a press that went through: the log emptied and the button gone.
 void ExpectLogEmptiedAndButtonHidden(WindowDriver &d)
 {
@@ -323,7 +329,7 @@ TEST(SaveResult, anExistingFileIsReplacedWithoutAQuestionInBothKinds)
         const SaveRun run = PressResult(d, SaveAs(target, kind));
         EXPECT_TRUE(run.boxes.empty()) << "asked or warned: " << Shown(run);
         EXPECT_FALSE(run.stayedOpen);
-        EXPECT_EQ(ReadFile(target), kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+        EXPECT_EQ(ReadFile(target), ExpectedSave(run.logWhileOpen, kind));
         ExpectLogEmptiedAndButtonHidden(d);
     }
 }
@@ -362,7 +368,7 @@ TEST(SaveResult, aNameTypedWithoutExtensionGetsTxt)
         EXPECT_TRUE(run.boxes.empty()) << Shown(run);
         EXPECT_EQ(OtherFiles(d), QStringList(name + QStringLiteral(".txt")));
         const QByteArray saved = ReadFile(d.dir() + QLatin1Char('/') + name + QStringLiteral(".txt"));
-        EXPECT_EQ(saved, c.kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+        EXPECT_EQ(saved, ExpectedSave(run.logWhileOpen, c.kind));
     }
 }
 
@@ -440,7 +446,7 @@ TEST(SaveResult, afterAFailedSaveASecondAttemptSucceeds)
         const SaveRun run = PressResult(d, SaveAs(target, kind));
         EXPECT_TRUE(run.boxes.empty()) << Shown(run);
         EXPECT_EQ(run.logWhileOpen, failed.logWhileOpen);
-        EXPECT_EQ(ReadFile(target), kind == 1 ? run.logWhileOpen : FirstFiveLines(run.logWhileOpen));
+        EXPECT_EQ(ReadFile(target), ExpectedSave(run.logWhileOpen, kind));
         ExpectLogEmptiedAndButtonHidden(d);
     }
 }
