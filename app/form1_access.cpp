@@ -55,15 +55,16 @@ void TForm1::NameControls()
 
     NameMemoAfter(windowTitle());
     SetAccessibleName(Memo1->viewport(), QStringLiteral("Область просмотра"));
-    SetAccessibleName(Memo1->verticalScrollBar(), QStringLiteral("Вертикальная"));
+    SetAccessibleName(Memo1->verticalScrollBar(), QStringLiteral("Прокрутка текста по вертикали"));
     SetAccessibleName(Memo1->verticalScrollBar()->parentWidget(), QStringLiteral("Полоса вертикальной прокрутки"));
-    SetAccessibleName(Memo1->horizontalScrollBar(), QStringLiteral("Горизонтальная"));
+    SetAccessibleName(Memo1->horizontalScrollBar(), QStringLiteral("Прокрутка текста по горизонтали"));
     SetAccessibleName(Memo1->horizontalScrollBar()->parentWidget(), QStringLiteral("Полоса горизонтальной прокрутки"));
 
     SetAccessibleDescription(Button4, QStringLiteral("Сохранить результат теста в файл"));
     NameProgress();
-    SetAccessibleName(Shape1, QStringLiteral("Зелёный кружок"));
-    SetAccessibleName(Shape2, QStringLiteral("Кремовый кружок"));
+    // Named by what a right click on them does; the green circle's hint stays its description.
+    SetAccessibleName(Shape1, QStringLiteral("Открыть диагностическую панель (по имени доступа)"));
+    SetAccessibleName(Shape2, QStringLiteral("Закрыть диагностическую панель"));
     SetAccessibleName(StaticText1, QStringLiteral("Основные дихотомии"));
     SetAccessibleName(StaticText2, QStringLiteral("Дополнительные дихотомии"));
     NameLabel1();

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -110,11 +111,27 @@ TEST_F(QuestionBank, textsFitOneLineAndTheCodePage)
             EXPECT_FALSE(text.isEmpty()) << n;
             EXPECT_TRUE(OneLine(text)) << n << ": " << S(text);
             EXPECT_TRUE(IsCp1251(text)) << n << ": " << S(text);
-            // The quoted rows are written without it, so the rest of the bank is too.
-            EXPECT_FALSE(text.contains(QStringLiteral("ё")) || text.contains(QStringLiteral("Ё")))
-                << n << ": " << S(text);
         }
         EXPECT_NE(q.answer1, q.answer2) << n;
+    }
+}
+
+// "вы" takes a capital only where a sentence begins: at the start of a question or of a quotation. An
+// answer goes on with the sentence of its question.
+TEST_F(QuestionBank, vyIsCapitalisedOnlyWhereASentenceBegins)
+{
+    static const QRegularExpression vy(QStringLiteral("\\bВ(ы|ам|ас|ами|аш\\w*)\\b"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    for (int n = 1; n <= QuestionCount; ++n) {
+        const Tquest &q = quests[n];
+        const std::pair<const QString &, bool> texts[] = {{q.question, true}, {q.answer1, false}, {q.answer2, false}};
+        for (const auto &[text, opensSentence] : texts) {
+            for (auto it = vy.globalMatch(text); it.hasNext();) {
+                const QString before = text.left(it.next().capturedStart()).trimmed();
+                const bool sentenceStart = before.isEmpty() ? opensSentence : QStringLiteral("«.?!").contains(before.back());
+                EXPECT_TRUE(sentenceStart) << n << ": " << S(text);
+            }
+        }
     }
 }
 

@@ -4,17 +4,26 @@
 #   tools/velundra.sh test    build and run every test through CTest, then again with sanitizers
 #   tools/velundra.sh bench   build the benchmarks and print their table
 #   tools/velundra.sh package build the portable archive and the Debian package
+#   tools/velundra.sh texts DIR   write into DIR, as UTF-8, the full result that each of the 16 types reads
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 mode=${1:-}
 case "$mode" in
 run | test | bench | package) ;;
+texts)
+    if [ -z "${2:-}" ]; then
+        echo "usage: $0 texts DIR" >&2
+        exit 2
+    fi
+    # Named from where the script was called, before it moves to the repository.
+    texts_dir=$(realpath -m -- "$2")
+    ;;
 *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|bench|package|texts DIR" >&2
     exit 2
     ;;
 esac
+cd "$(dirname "$0")/.."
 
 runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core)
 package_packages=(dpkg-dev file)
@@ -86,5 +95,10 @@ package)
     cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
     cmake --build build/package -j "$jobs"
     (cd build/package && cpack -G TGZ && cpack -G DEB)
+    ;;
+texts)
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build/release -j "$jobs" --target velundra_texts
+    build/release/tools/velundra_texts "$texts_dir"
     ;;
 esac
