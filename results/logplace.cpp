@@ -13,7 +13,7 @@ namespace {
 
 // Folders of the system, where a program may lie but never its log, whoever runs it.
 constexpr const char *SystemFolders[] = {"/bin", "/boot", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
-                                         "/opt", "/sbin", "/usr"};
+                                         "/opt", "/sbin", "/srv", "/usr", "/var"};
 
 QByteArray Native(const QString &path)
 {
