@@ -5,14 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The last resort for an installed copy with no state folder at all: no one, not even root, can create
-// a file under it, so the log stays closed instead of landing in a system folder.
-constexpr char NowhereDir[] = "/dev/null/";
+// Folders of the system, where a program may lie but never its log, whoever runs it.
+constexpr const char *SystemFolders[] = {"/bin", "/boot", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
+                                         "/opt", "/sbin", "/srv", "/usr", "/var"};
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 QString WithSeparator(const QString &dir)
 {
@@ -21,7 +27,13 @@ QString WithSeparator(const QString &dir)
 
 bool CanWrite(const QString &dir)
 {
-    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+    return ::access(Native(dir).constData(), W_OK | X_OK) == 0;
+}
+
+bool OwnedByUser(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(Native(path).constData(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 QString Canonical(const QString &dir)
@@ -30,51 +42,86 @@ QString Canonical(const QString &dir)
     return canonical.isEmpty() ? QDir::cleanPath(dir) : canonical;
 }
 
-// $XDG_STATE_HOME/velundra, or ~/.local/state/velundra when that is unset or not absolute; empty when
-// neither gives an absolute path.
+bool IsSystemFolder(const QString &canonical)
+{
+    if (canonical == QLatin1String("/"))
+        return true;
+    for (const char *system : SystemFolders) {
+        const QLatin1String folder(system);
+        if (canonical == folder || canonical.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The path itself if it exists, else its nearest existing parent: where making it would begin.
+QString NearestExisting(QString path)
+{
+    path = QDir::cleanPath(path);
+    while (!QFileInfo::exists(path) && path != QLatin1String("/"))
+        path = QFileInfo(path).path();
+    return path;
+}
+
+// The user's own home: $HOME when it is an absolute path to a folder the effective user owns, otherwise
+// the password database's. Root started with another user's HOME (sudo -E) must not make folders there,
+// which would lock that user out of them.
+QString UserHome(const LogPlaceInputs &in)
+{
+    if (QDir::isAbsolutePath(in.home) && QFileInfo(in.home).isDir() && OwnedByUser(in.home))
+        return in.home;
+    return QDir::isAbsolutePath(in.accountHome) ? in.accountHome : QString();
+}
+
+// $XDG_STATE_HOME/velundra when that is absolute and would be made in a folder of the user's own, else
+// ~/.local/state/velundra; empty when there is no home either.
 QString StateDir(const LogPlaceInputs &in)
 {
     QString base;
-    if (QDir::isAbsolutePath(in.xdgStateHome))
+    if (QDir::isAbsolutePath(in.xdgStateHome) && OwnedByUser(NearestExisting(in.xdgStateHome)))
         base = in.xdgStateHome;
-    else if (QDir::isAbsolutePath(in.home))
-        base = in.home + QLatin1String("/.local/state");
+    else if (const QString home = UserHome(in); !home.isEmpty())
+        base = home + QLatin1String("/.local/state");
     else
         return {};
     return WithSeparator(base + QLatin1Char('/') + QLatin1String(StateSubdir));
-}
-
-// Creates each missing folder of the path with mode 0700; folders that exist keep their mode.
-bool MakeStateDir(const QString &dir)
-{
-    const QStringList parts = QDir::cleanPath(dir).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString &part : parts) {
-        path += QLatin1Char('/') + part;
-        if (!QFileInfo(path).isDir() && ::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-            return false;
-    }
-    return QFileInfo(dir).isDir() && CanWrite(dir);
 }
 
 } // namespace
 
 LogPlace ChooseLogPlace(const LogPlaceInputs &in)
 {
-    const QString exeDir = WithSeparator(in.exeDir);
-    const bool installed = Canonical(in.exeDir) == Canonical(in.installBinDir);
-    if (!installed && CanWrite(exeDir))
-        return {exeDir, true};
+    const QString exeDir = Canonical(in.exeDir);
+    const bool portable = exeDir != Canonical(in.installBinDir) && !IsSystemFolder(exeDir) && OwnedByUser(exeDir)
+        && CanWrite(exeDir);
+    if (portable)
+        return {WithSeparator(in.exeDir), false};
     const QString stateDir = StateDir(in);
-    if (!stateDir.isEmpty() && MakeStateDir(stateDir))
-        return {stateDir, true};
-    if (!stateDir.isEmpty())
-        return {stateDir, false};
-    return {installed ? QString::fromLatin1(NowhereDir) : exeDir, false};
+    return {stateDir, !stateDir.isEmpty()};
 }
 
 LogPlace ProgramLogPlace()
 {
+    const passwd *account = ::getpwuid(::geteuid());
     return ChooseLogPlace({QCoreApplication::applicationDirPath(), QStringLiteral(VELUNDRA_INSTALL_BINDIR),
-                           qEnvironmentVariable("XDG_STATE_HOME"), qEnvironmentVariable("HOME")});
+                           qEnvironmentVariable("XDG_STATE_HOME"), qEnvironmentVariable("HOME"),
+                           account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString()});
+}
+
+bool MakeLogFolder(const LogPlace &place)
+{
+    if (place.dir.isEmpty())
+        return false;
+    if (place.stateDir) {
+        const QStringList parts = QDir::cleanPath(place.dir).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString parent = QStringLiteral("/");
+        for (const QString &part : parts) {
+            const QString path = QDir::cleanPath(parent + QLatin1Char('/') + part);
+            if (!QFileInfo(path).isDir()
+                && (!OwnedByUser(parent) || ::mkdir(Native(path).constData(), 0700) != 0))
+                return false;
+            parent = path;
+        }
+    }
+    return QFileInfo(place.dir).isDir();
 }

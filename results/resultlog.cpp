@@ -19,12 +19,12 @@ constexpr qsizetype BufferSize = 16 * 1024;
 struct LogFile {
     QString path;
     int fd = -1;
-    LogProblem problem = LogProblem::Other; // no RewriteLog yet
     QByteArray logged;      // every byte since RewriteLog
     qsizetype written = 0;  // how many of them went to the file; the rest is the output buffer
 };
 
-QString programDir;
+LogPlace place;
+bool placeChosen = false;
 LogFile logFile;
 
 void WriteOut()
@@ -43,18 +43,6 @@ void WriteOut()
     logFile.written = logFile.logged.size();
 }
 
-LogProblem OpenProblem(int error)
-{
-    switch (error) {
-    case ELOOP: return LogProblem::SymbolicLink;
-    case EACCES:
-    case EPERM: return LogProblem::NoWriteAccess;
-    case EROFS: return LogProblem::ReadOnlyDisk;
-    case EISDIR: return LogProblem::Folder;
-    default: return LogProblem::Other;
-    }
-}
-
 // Takes the write lock, so that no other copy of the program truncates the log while this one writes
 // it. False only when another holder has it: a file system without these locks gets a log all the same.
 bool LockAgainstOtherCopies(int fd)
@@ -71,19 +59,23 @@ bool LockAgainstOtherCopies(int fd)
 
 QString ProgramDir()
 {
-    if (programDir.isEmpty())
-        programDir = ProgramLogPlace().dir;
-    return programDir;
+    if (!placeChosen) {
+        place = ProgramLogPlace();
+        placeChosen = true;
+    }
+    return place.dir;
 }
 
 void SetProgramDir(const QString &dir)
 {
-    programDir = QDir(dir).path() + QLatin1Char('/');
+    place = {QDir(dir).path() + QLatin1Char('/'), false};
+    placeChosen = true;
 }
 
 void ComposeLogPath()
 {
-    logFile.path = ProgramDir() + QLatin1String(LogFileName);
+    const QString dir = ProgramDir();
+    logFile.path = dir.isEmpty() ? QString() : dir + QLatin1String(LogFileName);
 }
 
 QString LogPath()
@@ -101,42 +93,28 @@ void RewriteLog()
     CloseLog();
     logFile.logged.clear();
     logFile.written = 0;
+    logFile.logged.reserve(BufferSize);
+    if (logFile.path.isEmpty() || !MakeLogFolder(place))
+        return;
     const QByteArray path = QFile::encodeName(logFile.path);
     // Never through a symbolic link, which could point anywhere; O_NONBLOCK keeps a FIFO from hanging
     // the window and does nothing to a regular file.
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        logFile.problem = OpenProblem(errno);
+    if (fd < 0)
         return;
-    }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        logFile.problem = LogProblem::Other;
-        ::close(fd);
-        return;
-    }
     // The lock comes before the truncation, so that a log that another copy holds is left as it is.
-    if (!LockAgainstOtherCopies(fd)) {
-        logFile.problem = LogProblem::HeldByAnotherCopy;
-        ::close(fd);
-        return;
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        logFile.problem = OpenProblem(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !LockAgainstOtherCopies(fd) || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return;
     }
     logFile.fd = fd;
-    logFile.problem = LogProblem::None;
-    logFile.logged.reserve(BufferSize);
 }
 
 void LogLine(QStringView text)
 {
-    if (!LogIsOpen())
-        return;
     logFile.logged += Cp1251Line(text);
-    if (logFile.logged.size() - logFile.written >= BufferSize)
+    if (LogIsOpen() && logFile.logged.size() - logFile.written >= BufferSize)
         WriteOut();
 }
 
@@ -149,19 +127,9 @@ void CloseLog()
     logFile.fd = -1;
 }
 
-bool HasLog()
-{
-    return logFile.problem == LogProblem::None;
-}
-
-LogProblem LastLogProblem()
-{
-    return logFile.problem;
-}
-
 QByteArray LoggedBytes()
 {
-    return HasLog() ? logFile.logged : QByteArray();
+    return logFile.logged;
 }
 
 void ResetLog()

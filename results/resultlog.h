@@ -9,7 +9,7 @@
 inline constexpr char LogFileName[] = "velundra.log";
 
 // The folder of the log and the temporary file, with its trailing separator: beside the executable or in
-// the user's state folder (results/logplace.h). Tests point it elsewhere.
+// the user's state folder (results/logplace.h); empty when there is none. Tests point it elsewhere.
 QString ProgramDir();
 void SetProgramDir(const QString &dir);
 
@@ -18,23 +18,17 @@ void ComposeLogPath();
 QString LogPath();
 bool LogIsOpen();
 
-// Closes an open log, then truncates or creates the file and opens it with an empty buffer.
-// When the file cannot be created, is a symbolic link, or another process holds it, the log stays
-// closed and the file is left as it was.
+// Closes an open log, then truncates or creates the file and opens it with an empty buffer; the user's
+// state folder is made first when that is the log's place. When the file cannot be created, is not a
+// regular file, or another process holds it, the log stays closed and the file is left as it was.
 void RewriteLog();
-// Appends the line with CR LF; dropped while the log is closed.
+// Appends the line with CR LF to this test's lines in memory, and to the file while the log is open.
 void LogLine(QStringView text);
 // Writes out the buffer and closes the file; nothing when the log is not open.
 void CloseLog();
 
-// Why the latest RewriteLog left the log closed.
-enum class LogProblem { None, HeldByAnotherCopy, SymbolicLink, NoWriteAccess, ReadOnlyDisk, Folder, Other };
-
-// Whether the latest RewriteLog created this test's log; LogProblem::None exactly when it did.
-bool HasLog();
-LogProblem LastLogProblem();
-// Every byte logged since the latest RewriteLog, also those that a failed disk write lost: what the
-// log holds, or would hold. Empty when there is no log.
+// Every byte logged since the latest RewriteLog, whether or not the file could take it: this test's
+// result, which the save writes.
 QByteArray LoggedBytes();
 
 // The log closed and forgotten, as at program start: for tests that run many windows in one process.

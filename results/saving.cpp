@@ -9,7 +9,11 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,47 +82,28 @@ QByteArray FirstLines(const QByteArray &bytes)
     return out;
 }
 
-// The log passes through the temporary file beside it, which is gone before the chosen file is written:
-// that file may be the temporary file's own path.
-QString ShortResult(const QByteArray &log, const QString &tempPath, const QString &target)
+// A copy of the log beside it while a short result is saved, for whoever watches that folder. Best effort:
+// never read back, never through a link or onto anything but a new file of its own, and gone before the
+// chosen file is written, which may have the same path.
+void WriteTempFile(const QString &tempPath, const QByteArray &log)
 {
-    QFile::remove(tempPath); // an earlier file or link of that name, never what a link points to
-    QFile temp(tempPath);
-    const bool copied = temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && temp.write(log) == log.size()
-        && temp.flush();
-    temp.close();
-    const bool read = copied && temp.open(QIODevice::ReadOnly);
-    const QByteArray bytes = read ? temp.readAll() : QByteArray();
-    temp.close();
-    QFile::remove(tempPath);
-    if (!copied)
-        return SaveFailure(target, QStringLiteral("ошибка при записи временного файла %1").arg(Quoted(tempPath)));
-    if (!read)
-        return SaveFailure(target, QStringLiteral("ошибка при чтении временного файла %1").arg(Quoted(tempPath)));
-    return WriteFile(target, FirstLines(bytes));
-}
-
-QString NoLogMessage(LogProblem problem, const QString &logPath)
-{
-    const QString head =
-        QStringLiteral("Результат теста не сохранён: не удалось записать журнал результатов %1").arg(Quoted(logPath));
-    switch (problem) {
-    case LogProblem::HeldByAnotherCopy:
-        return head
-            + QStringLiteral(" — он занят другой запущенной копией программы. Закройте ту копию и пройдите тест ещё раз.");
-    case LogProblem::SymbolicLink:
-        return head + QStringLiteral(" — на его месте находится символическая ссылка.");
-    case LogProblem::NoWriteAccess:
-        return head + QStringLiteral(" — нет прав на запись в этот файл или в его папку.");
-    case LogProblem::ReadOnlyDisk:
-        return head + QStringLiteral(" — диск доступен только для чтения.");
-    case LogProblem::Folder:
-        return head + QStringLiteral(" — на его месте находится папка.");
-    case LogProblem::None:
-    case LogProblem::Other:
-        break;
+    if (tempPath.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(tempPath);
+    ::unlink(path.constData()); // an earlier file or link of that name, never what a link points to
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return;
+    for (qsizetype done = 0; done < log.size();) {
+        const ssize_t n = ::write(fd, log.constData() + done, static_cast<size_t>(log.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
-    return head + QLatin1Char('.');
+    ::close(fd);
+    ::unlink(path.constData());
 }
 
 // Whether path names the file that lies at the log's path, through a link or a second name included.
@@ -139,24 +124,21 @@ QString WriteResult(const QByteArray &log, const QString &tempPath, const QStrin
     case ResultKind::Full:
         return WriteFile(target, log);
     case ResultKind::Short:
-        return ShortResult(log, tempPath, target);
+        WriteTempFile(tempPath, log);
+        return WriteFile(target, FirstLines(log));
     }
-    return {};
+    return SaveFailure(target, QStringLiteral("неизвестный тип файла"));
 }
 
 void SaveResults(WindowOps &w)
 {
     CloseLog();
-    // Without a log of this test there is nothing to save: say so before the user picks a file.
-    if (!HasLog()) {
-        w.ShowWarning(NoLogMessage(LastLogProblem(), LogPath()));
-        return;
-    }
     const QString dir = ProgramDir();
     if (const std::optional<SaveChoice> choice = w.ExecuteSaveDialog()) {
-        // This test's own bytes, never whatever file lies at the log's path now.
-        const QString error =
-            WriteResult(LoggedBytes(), dir + QLatin1String(TempFileName), choice->path, choice->filterIndex);
+        // This test's own bytes, kept in memory: whatever lies at the log's path, and whether or not the
+        // log could be written at all.
+        const QString temp = dir.isEmpty() ? QString() : dir + QLatin1String(TempFileName);
+        const QString error = WriteResult(LoggedBytes(), temp, choice->path, choice->filterIndex);
         if (!error.isEmpty()) {
             w.ShowWarning(error);
             return;

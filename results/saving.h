@@ -12,10 +12,11 @@ inline constexpr int MaxFileNameBytes = 255;
 
 enum class ResultKind { Full = 1, Short = 2 };
 
-// Writes the bytes of a log to target: all of them, or its first five lines, which pass through tempPath
-// (gone afterwards). Returns the message for the user when it fails, otherwise an empty text.
+// Writes the bytes of a log to target: all of them, or its first five lines, while a copy of the log lies
+// at tempPath (none when that is empty). Returns the message for the user when it fails, an unknown kind
+// included, otherwise an empty text.
 QString WriteResult(const QByteArray &log, const QString &tempPath, const QString &target, int filterIndex);
 
-// The result button: saves this test's log through the dialog, then empties the log and hides the
+// The result button: saves this test's result through the dialog, then empties the log and hides the
 // button. A save that fails leaves both as they were, so that the user can try again.
 void SaveResults(WindowOps &w);

@@ -20,6 +20,7 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -135,7 +136,7 @@ class WholeLog : public ::testing::TestWithParam<GoldenCase> {};
 
 class ClosingAfterPresses : public ::testing::TestWithParam<int> {};
 
-enum class Unwritable { ReadOnlyDirectory, LogPathIsADirectory, ProgramDirectoryGone, LinkToAnotherFile };
+enum class Unwritable { ReadOnlyDirectory, LogPathIsADirectory, ProgramDirectoryGone, LinkToAnotherFile, FifoWithAReader };
 
 const char *UnwritableName(Unwritable how)
 {
@@ -144,6 +145,7 @@ const char *UnwritableName(Unwritable how)
     case Unwritable::LogPathIsADirectory: return "logPathIsADirectory";
     case Unwritable::ProgramDirectoryGone: return "programDirectoryGone";
     case Unwritable::LinkToAnotherFile: return "linkToAnotherFile";
+    case Unwritable::FifoWithAReader: return "fifoWithAReader";
     }
     return "unknown";
 }
@@ -287,6 +289,7 @@ TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
     QTemporaryDir elsewhere;
     const QString linked = elsewhere.filePath(QStringLiteral("precious.txt"));
     const QByteArray precious = "not a log\r\n";
+    int reader = -1;
     switch (GetParam()) {
     case Unwritable::ReadOnlyDirectory: {
         ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -305,6 +308,12 @@ TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
     case Unwritable::LinkToAnotherFile:
         WriteFile(linked, precious);
         ASSERT_TRUE(QFile::link(linked, d.logPath()));
+        break;
+    case Unwritable::FifoWithAReader:
+        // With a reader at the other end, opening it for writing would succeed and feed the log to it.
+        ASSERT_EQ(::mkfifo(QFile::encodeName(d.logPath()).constData(), 0644), 0);
+        reader = ::open(QFile::encodeName(d.logPath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
         break;
     }
 
@@ -327,12 +336,21 @@ TEST_P(UnwritableLog, testRunsThroughToTheStartScreenWithNoLogAndNoMessage)
         EXPECT_TRUE(QFileInfo(d.logPath()).isSymLink());
         EXPECT_EQ(ReadFile(linked), precious);
         break;
+    case Unwritable::FifoWithAReader: {
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "the log went into the pipe";
+        ::close(reader);
+        struct stat st = {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(d.logPath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        break;
+    }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ResultLog, UnwritableLog,
                          ::testing::Values(Unwritable::ReadOnlyDirectory, Unwritable::LogPathIsADirectory,
-                                           Unwritable::ProgramDirectoryGone, Unwritable::LinkToAnotherFile),
+                                           Unwritable::ProgramDirectoryGone, Unwritable::LinkToAnotherFile,
+                                           Unwritable::FifoWithAReader),
                          [](const ::testing::TestParamInfo<Unwritable> &info) {
                              return std::string(UnwritableName(info.param));
                          });

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -298,18 +299,49 @@ TEST(SaveResult, shortSaveIsTheLogsFirstFiveLines)
     EXPECT_EQ(OtherFiles(d), QStringList(QStringLiteral("short.txt"))) << "velundra.tmp must be gone";
 }
 
-TEST(SaveResult, shortSaveReplacesAndRemovesAnOldTempFile)
+// The temporary file is a side copy: whatever lies at its path, the short result comes from memory.
+TEST(SaveResult, shortSaveWhateverLiesAtTheTemporaryFilesPath)
 {
-    WindowDriver d;
-    d.completeRun(QStringLiteral("Мария"), AllSecond);
-    const QString temp = d.dir() + QStringLiteral("/velundra.tmp");
-    WriteFile(temp, "left over by an earlier process\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n");
-    const QString target = d.dir() + QStringLiteral("/short.txt");
-    const SaveRun run = PressResult(d, SaveAs(target, 2));
-    EXPECT_TRUE(run.boxes.empty()) << Shown(run);
-    EXPECT_EQ(ReadFile(target), FirstFiveLines(run.logWhileOpen));
-    EXPECT_FALSE(QFile::exists(temp));
-    ExpectLogEmptiedAndButtonHidden(d);
+    enum Setup { OldFile, Folder, LinkToAFile };
+    const struct {
+        const char *what;
+        Setup setup;
+    } cases[] = {
+        {"an old file left by an earlier process", OldFile},
+        {"a folder of that name", Folder},
+        {"a link to another file", LinkToAFile},
+    };
+    const QByteArray precious = "not a log\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowDriver d;
+        QTemporaryDir elsewhere;
+        const QString linked = elsewhere.filePath(QStringLiteral("precious.txt"));
+        d.completeRun(QStringLiteral("Мария"), AllSecond);
+        const QString temp = d.dir() + QStringLiteral("/velundra.tmp");
+        switch (c.setup) {
+        case OldFile: WriteFile(temp, precious); break;
+        case Folder: ASSERT_TRUE(QDir().mkdir(temp)); break;
+        case LinkToAFile:
+            WriteFile(linked, precious);
+            ASSERT_TRUE(QFile::link(linked, temp));
+            break;
+        }
+        const QString target = d.dir() + QStringLiteral("/short.txt");
+        const SaveRun run = PressResult(d, SaveAs(target, 2));
+        EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+        EXPECT_EQ(ReadFile(target), FirstFiveLines(run.logWhileOpen));
+        ExpectLogEmptiedAndButtonHidden(d);
+        if (c.setup == Folder) {
+            EXPECT_TRUE(QFileInfo(temp).isDir());
+            EXPECT_TRUE(QDir(temp).isEmpty());
+        } else {
+            EXPECT_FALSE(QFileInfo(temp).exists() || QFileInfo(temp).isSymLink());
+        }
+        if (c.setup == LinkToAFile) {
+            EXPECT_EQ(ReadFile(linked), precious) << "written through the link";
+        }
+    }
 }
 
 TEST(SaveResult, cancelWritesNothingButEmptiesTheLogAndHidesTheButton)
@@ -577,20 +609,21 @@ TEST(SaveResult, aLogThatTheDiskCouldNotTakeIsSavedWhole)
     }
 }
 
-// Without a log of this test, whatever lies at the log's path belongs to someone else: nothing is saved.
-TEST(SaveResult, withoutALogOfThisTestAWarningAndNoFile)
+// Whatever lies at the log's path, and whether or not the log could be written, the result is this test's
+// own and is saved from memory; the file at the log's path belongs to someone else and is left as it is.
+TEST(SaveResult, withoutALogFileOfThisTestTheResultIsSavedAndTheirFileKept)
 {
-    enum Setup { HeldByAnotherCopy, LinkToAFile, LinkToNothing, ReadOnlyForeignLog, Folder };
+    enum Setup { HeldByAnotherCopy, LinkToAFile, LinkToNothing, ReadOnlyForeignLog, Folder, Fifo };
     const struct {
         const char *what;
         Setup setup;
-        const char *reason;
     } cases[] = {
-        {"log held by another running copy", HeldByAnotherCopy, "занят другой запущенной копией программы"},
-        {"a link to another file at the log's path", LinkToAFile, "символическая ссылка"},
-        {"a link to nothing at the log's path", LinkToNothing, "символическая ссылка"},
-        {"read-only log of another user", ReadOnlyForeignLog, "нет прав на запись"},
-        {"a folder at the log's path", Folder, "папка"},
+        {"log held by another running copy", HeldByAnotherCopy},
+        {"a link to another file at the log's path", LinkToAFile},
+        {"a link to nothing at the log's path", LinkToNothing},
+        {"read-only log of another user", ReadOnlyForeignLog},
+        {"a folder at the log's path", Folder},
+        {"a FIFO at the log's path", Fifo},
     };
     const QByteArray theirs = "VELUNDRA\r\n\r\nsomeone else's result\r\n";
     for (const auto &c : cases) {
@@ -625,20 +658,18 @@ TEST(SaveResult, withoutALogOfThisTestAWarningAndNoFile)
             case Folder:
                 ASSERT_TRUE(QDir().mkdir(d.logPath()));
                 break;
+            case Fifo:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(d.logPath()).constData(), 0644), 0);
+                break;
             }
             d.completeRun(Olga, AllSecond);
             EXPECT_FALSE(LogIsOpen());
             const QString target = d.dir() + QStringLiteral("/out.txt");
             const SaveRun run = PressResult(d, SaveAs(target, kind));
-            EXPECT_FALSE(run.dialogShown) << "a file was asked for that cannot be written";
-            ASSERT_EQ(run.boxes.size(), 1u) << Shown(run);
-            const Box &box = run.boxes.front();
-            EXPECT_EQ(box.icon, QMessageBox::Warning);
-            EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(d.logPath()))) << S(box.text);
-            EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << S(box.text);
-            EXPECT_TRUE(InRussian(box.text)) << S(box.text);
-            EXPECT_TRUE(d.form().Button4->isVisible());
-            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_TRUE(run.dialogShown);
+            EXPECT_TRUE(run.boxes.empty()) << Shown(run);
+            EXPECT_EQ(MaskDate(ReadFile(target)), ExpectedOlgaSave(kind)) << S(FromCp1251(ReadFile(target)));
+            EXPECT_FALSE(d.form().Button4->isVisible());
             EXPECT_FALSE(QFile::exists(d.dir() + QStringLiteral("/velundra.tmp")));
             d.form().close();
             unprivileged.reset();
@@ -657,8 +688,27 @@ TEST(SaveResult, withoutALogOfThisTestAWarningAndNoFile)
             case Folder:
                 EXPECT_TRUE(QDir(d.logPath()).isEmpty());
                 break;
+            case Fifo: {
+                struct stat st = {};
+                EXPECT_TRUE(::lstat(QFile::encodeName(d.logPath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+                break;
+            }
             }
         }
+    }
+}
+
+// The dialog has two kinds; should it ever report another, nothing is written and the result is kept.
+TEST(WriteResultFailure, anUnknownKindIsAFailureThatWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.txt"));
+    for (int kind : {0, 3}) {
+        SCOPED_TRACE(kind);
+        const QString error = WriteResult("VELUNDRA\r\n", dir.filePath(QStringLiteral("velundra.tmp")), target, kind);
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(target))) << S(error);
+        EXPECT_TRUE(InRussian(error)) << S(error);
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
     }
 }
 

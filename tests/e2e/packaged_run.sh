@@ -3,7 +3,7 @@
 # ordinary user on a private X server ("nobody" when the test runs as root):
 #   - with a home folder, a whole test and a short save work, and the log and the temporary file are kept
 #     in the user's state folder;
-#   - with no writable home, saving shows a warning and no file is written.
+#   - with no writable home, no log is written anywhere and the full result is saved all the same.
 #
 # Usage: packaged_run.sh <folder holding one velundra_*.deb> <expected_full.log>
 # Needs Xvfb and xdotool (exit code 77, a skip, without them).
@@ -75,34 +75,23 @@ stop_program
 echo "with a home folder: short result saved, log in $state"
 
 # ---------------------------------------------------------------------------------------------------
-# With no writable home (missing, in a folder the user cannot write, as nobody's /nonexistent): the
-# warning appears and nothing is written.
+# With no writable home (missing, in a folder the user cannot write, as nobody's /nonexistent): there is no
+# log anywhere, and the result is saved all the same, from memory, with no warning.
 
 mkdir -p "$work/locked"
 chmod 555 "$work/locked"
 home="$work/locked/nonexistent"
 run_packaged "$home"
 run_whole_test
-target="$work/out/blocked.txt"
-click "${result_button[@]}"
-dialog_or_warning() {
-    window_shown "$dialog_title" || window_shown "$message_title"
-}
-wait_for 15 "save dialog or warning" dialog_or_warning
-if window_shown "$dialog_title"; then
-    xdotool key ctrl+a
-    xdotool type --delay 30 "$target"
-    xdotool key Return
-fi
-wait_for 15 "warning" window_shown "$message_title"
-xdotool key Return
-wait_for 10 "warning closed" window_gone "$message_title"
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the warning"
-[ ! -e "$target" ] || fail "$target was written"
+target="$work/out/no-home.txt"
+save_through_dialog "$target"
+wait_for 15 "saved file at $target" saved
+expect_golden "$target" "$golden"
+! window_shown "$message_title" || fail "a warning after the save"
 [ ! -e "$home" ] || fail "$home was created"
 written=$(find "$work" -path "$work/home" -prune -o \( -name velundra.log -o -name velundra.tmp \) -print)
 [ -z "$written" ] || fail "files were written: $written"
 stop_program
 [ "$(tree)" = "$tree_before" ] || fail "the program's folder changed"
-echo "with no writable home: warning shown, nothing written"
-echo "PASS: the packaged program keeps its log in the user's state folder"
+echo "with no writable home: no log, full result saved"
+echo "PASS: the packaged program keeps its log in the user's state folder, and saves without one"

@@ -252,12 +252,18 @@ run_whole_test() {
     wait_for 10 "start screen after the walk-through" caption_is "$start_caption"
 }
 
+dialog_or_warning() {
+    window_shown "$dialog_title" || window_shown "$message_title"
+}
+
 # save_through_dialog <path> [short]: the result button, then the path typed over the proposed name in
 # the file name field, which has the focus; "short" picks the second file type with the keyboard first.
+# A scored test can always be saved, so a warning before the dialog fails the test.
 save_through_dialog() {
     local target=$1 kind=${2:-full}
     click "${result_button[@]}"
-    wait_for 15 "save dialog" window_shown "$dialog_title"
+    wait_for 15 "save dialog" dialog_or_warning
+    ! window_shown "$message_title" || fail "a warning came before the save dialog"
     local dialog
     dialog=$(find_window "$dialog_title")
     wait_for 10 "keyboard focus in the save dialog" focus_on "$dialog"

@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +183,10 @@ void OnNextModal(const std::function<void(QWidget *modal)> &handler)
 
 QByteArray ReadFile(const QString &path)
 {
+    // Only a regular file: opening a FIFO to read would wait for a writer.
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

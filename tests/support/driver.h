@@ -60,7 +60,7 @@ private:
 // window of the driver in use is gone by then.
 void OnNextModal(const std::function<void(QWidget *modal)> &handler);
 
-// File helpers for tests.
+// File helpers for tests. ReadFile reads regular files only, and gives nothing for anything else.
 QByteArray ReadFile(const QString &path);
 void WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray GoldenFile(const QString &name);
