@@ -63,7 +63,7 @@ void TForm1::NameControls()
     SetAccessibleDescription(Button4, QStringLiteral("Сохранить результат теста в файл"));
     NameProgress();
     // Named by what a right click on them does; the green circle's hint stays its description.
-    SetAccessibleName(Shape1, QStringLiteral("Открыть диагностическую панель (по имени доступа)"));
+    SetAccessibleName(Shape1, QStringLiteral("Открыть диагностическую панель"));
     SetAccessibleName(Shape2, QStringLiteral("Закрыть диагностическую панель"));
     SetAccessibleName(StaticText1, QStringLiteral("Основные дихотомии"));
     SetAccessibleName(StaticText2, QStringLiteral("Дополнительные дихотомии"));
