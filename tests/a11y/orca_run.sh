@@ -135,7 +135,8 @@ wm_ready() {
 wait_for 20 "window manager" wm_ready
 
 # Orca, its debug output through a terminal into $orca_out. Its words are in English whatever the locale.
-orca_out="$work/orca.out"
+# In $work/out, which a failure leaves in $VELUNDRA_E2E_ARTIFACTS.
+orca_out="$work/out/orca.out"
 LC_ALL=C.UTF-8 LANGUAGE="" \
     script -qfec "exec orca --disable speech --disable braille --debug-file=/dev/stdout" "$orca_out" \
     </dev/null >/dev/null 2>&1 &
@@ -153,7 +154,7 @@ orca_ready() {
 wait_for 30 "Orca's start" orca_ready
 
 # What Orca has said: one utterance a line in $said, read from whole lines of its output as they come.
-said="$work/said"
+said="$work/out/said"
 : >"$said"
 orca_read=0 # bytes of $orca_out read
 collect_speech() {
@@ -270,11 +271,12 @@ key Return
 expect_said "the save dialog" "$dialog_title dialog"
 dialog=$(find_window "$dialog_title") || fail "no save dialog"
 wait_for 10 "keyboard focus in the save dialog" focus_on "$dialog"
-# Into a folder that does not exist, which stops root as well.
+# Into a folder that does not exist, which stops root as well. Return only once Orca has echoed the last
+# keys: a key that it takes in after the warning has opened makes it skip the warning's window.
 target="$work/out/нет такой папки/результат.txt"
 key ctrl+a
 xdotool type --delay 30 "$target"
-expect_field 10 "the dialog's file name field" "$target"
+expect_said "the file name typed" $'dot \nt \nx \nt \n'
 key Return
 expect_said "the warning" "$message_title" "Не удалось сохранить результат"
 key Return
