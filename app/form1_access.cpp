@@ -146,11 +146,14 @@ void TForm1::DescribeNext()
     QString shown = Memo1->accessibleName();
     if (!shown.isEmpty())
         shown.front() = shown.front().toLower();
-    shown.replace(QStringLiteral(" - "), QStringLiteral(" — "));
+    shown.replace(QStringLiteral(" - "), QStringLiteral(" — ")); // the caption's hyphen stands for a dash
     QString text = Memo1->toPlainText().simplified();
     // A description that begins in lower case goes on from the pole's title, as the eye reads it.
     const QString caption = windowTitle();
-    if (!text.isEmpty() && text.front().isLower() && std::find(poleTitle.begin(), poleTitle.end(), caption) != poleTitle.end())
+    if (!text.isEmpty() && text.front().isLower()
+        && std::find(poleTitle.begin(), poleTitle.end(), caption) != poleTitle.end())
         text = caption + QStringLiteral(": ") + text;
-    SetAccessibleDescription(Button2, QStringLiteral("Показано: ") + shown + (text.isEmpty() ? QString() : QStringLiteral(". ") + text));
+    if (!text.isEmpty())
+        shown += QStringLiteral(". ") + text;
+    SetAccessibleDescription(Button2, QStringLiteral("Показано: ") + shown);
 }

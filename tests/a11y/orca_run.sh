@@ -81,8 +81,10 @@ mapfile -t openings < <(sed -n -E 's/^    "([^"\\]*).*/\1/p' "$content/poletexts
 # The answers given: the second of each question, which a new question comes up with, except on question 1.
 # They make a Balzac, whose poles are these.
 readonly result_type="Бальзак"
-readonly result_lines=("Иррациональный, интраверт, интуитивный, логический." "Динамик, деклатим, конструктивист, негативист.")
-readonly poles=("Иррациональный" "Интраверт" "Интуитивный" "Логический" "Динамик" "Деклатим" "Конструктивист" "Негативист")
+readonly result_lines=("Иррациональный, интраверт, интуитивный, логический."
+    "Динамик, деклатим, конструктивист, негативист.")
+readonly poles=("Иррациональный" "Интраверт" "Интуитивный" "Логический"
+    "Динамик" "Деклатим" "Конструктивист" "Негативист")
 
 mkdir -p "$work/app" "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"
