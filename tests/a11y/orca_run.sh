@@ -1,11 +1,11 @@
 #!/bin/bash
 # What the Orca screen reader says through a whole run of the built program, driven from the keyboard alone
 # at a listener's pace: each key only once Orca has said what the last one brought. In order: the name
-# field and Start; question 1 with its answer, the other answer chosen with an arrow key, and every
-# following question with its answer; the type and both result lines, and again on "where am I"; each of
-# the eight poles' title and the opening words of its description, the first pole again on "where am I";
-# the start screen after the reset; the result button, the save dialog's title, and the warning of a
-# save into a folder that does not exist.
+# field, a name typed, and Start; question 1 with its answer, the other answer chosen with an arrow key,
+# and every following question with its answer; the type and both result lines, and again on "where am I";
+# each of the eight poles' title and the opening words of its description, the first pole again on "where
+# am I"; the start screen after the reset; the result button, the save dialog's title, and the warning of
+# a save into a folder that does not exist.
 #
 # Orca runs with its own D-Bus session, accessibility bus, Xvfb, window manager (openbox) and HOME, with
 # speech and braille off: every utterance is still written to its debug output as "SPEECH OUTPUT: '…'".
@@ -230,6 +230,8 @@ xdotool windowactivate --sync "$main" >/dev/null
 wait_for 10 "keyboard focus in the main window" focus_on "$main"
 
 expect_said "the window and the name field" "$start_caption" "Ваше имя: text"
+xdotool type --delay 60 "Аня"
+expect_said "the name echoed" $'А \nн \nя \n'
 key Tab
 expect_said "Start" "Старт push button"
 key Return
