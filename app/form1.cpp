@@ -54,6 +54,7 @@ void TForm1::Button1Click()
     const SpokenFocus before = FocusAsSpoken();
     StartTest(*this);
     KeepFocusOnAShownControl();
+    DescribeNext();
     AnnounceFocusIfChanged(before);
 }
 
@@ -62,6 +63,7 @@ void TForm1::Button2Click()
     const SpokenFocus before = FocusAsSpoken();
     NextPress(*this);
     KeepFocusOnAShownControl();
+    DescribeNext();
     AnnounceFocusIfChanged(before);
 }
 
@@ -70,6 +72,7 @@ void TForm1::Button3Click()
     const SpokenFocus before = FocusAsSpoken();
     BackPress(*this);
     KeepFocusOnAShownControl();
+    DescribeNext();
     AnnounceFocusIfChanged(before);
 }
 

@@ -112,6 +112,7 @@ private:
     void NameLabel1();
     void NameProgress();
     void NameMemoAfter(const QString &caption);
+    void DescribeNext();
     // What a screen reader says of the focused control, and a new announcement when a press changed it
     // but left the focus where it was.
     struct SpokenFocus {

@@ -122,8 +122,7 @@ void TForm1::AnnounceFocusIfChanged(const SpokenFocus &before)
 }
 
 // The memo shows the greeting under the start caption, a pole's description under that pole's title, and
-// the result under the result caption. Next, the one button then, says what the memo holds now; said as
-// "shown", so that it is not heard as where Next leads.
+// the result under the result caption.
 void TForm1::NameMemoAfter(const QString &caption)
 {
     QString name;
@@ -134,10 +133,28 @@ void TForm1::NameMemoAfter(const QString &caption)
     else
         name = caption;
     SetAccessibleName(Memo1, name);
-    QString shown = name;
+}
+
+// The memo is no Tab stop, so Next, the one button on the result and the poles, carries what the memo
+// shows: a screen reader speaks it with Next when Next gets the focus or is announced anew, and again when
+// the user asks where they are. Said as "shown", so that it is not heard as where Next leads.
+void TForm1::DescribeNext()
+{
+    if (Memo1->isHidden() || Button2->isHidden()) {
+        SetAccessibleDescription(Button2, QString());
+        return;
+    }
+    QString shown = Memo1->accessibleName();
     if (!shown.isEmpty())
         shown.front() = shown.front().toLower();
-    SetAccessibleDescription(Button2, Memo1->isHidden() || Button2->isHidden()
-                                          ? QString()
-                                          : QStringLiteral("Показано: ") + shown);
+    shown.replace(QStringLiteral(" - "), QStringLiteral(" — ")); // the caption's hyphen stands for a dash
+    QString text = Memo1->toPlainText().simplified();
+    // A description that begins in lower case goes on from the pole's title, as the eye reads it.
+    const QString caption = windowTitle();
+    if (!text.isEmpty() && text.front().isLower()
+        && std::find(poleTitle.begin(), poleTitle.end(), caption) != poleTitle.end())
+        text = caption + QStringLiteral(": ") + text;
+    if (!text.isEmpty())
+        shown += QStringLiteral(". ") + text;
+    SetAccessibleDescription(Button2, QStringLiteral("Показано: ") + shown);
 }

@@ -28,7 +28,7 @@ cd "$(dirname "$0")/.."
 runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core)
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils imagemagick valgrind
-    "${package_packages[@]}" lintian appstream desktop-file-utils at-spi2-core python3-pyatspi dbus)
+    "${package_packages[@]}" lintian appstream desktop-file-utils at-spi2-core python3-pyatspi dbus orca openbox)
 bench_packages=(libxcb1-dev xvfb)
 
 wanted=("${runtime_packages[@]}")

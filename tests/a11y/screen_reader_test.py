@@ -380,7 +380,9 @@ def run(reader, key, questions, window):
     if len(lines) != 2 or not all(line.endswith(".") for line in lines):
         raise Failure(f"result lines: {lines!r}")
     expect("focused control", focus.name, "Дальше")
-    expect("Next's description", focus.description, "Показано: " + caption[0].lower() + caption[1:])
+    # Next carries what the memo shows, which is no Tab stop: the result and its two lines.
+    shown = (caption[0].lower() + caption[1:]).replace(" - ", " — ")
+    expect("Next's description", focus.description, f"Показано: {shown}. {lines[0]} {lines[1]}")
     reader.wait("focus event on Next", lambda: focus_event_on(focus))
     reader.take_events()
 
@@ -393,9 +395,13 @@ def run(reader, key, questions, window):
         reader.wait(f"pole {stage} in the memo's name", lambda: memo.name == wanted)
         focus = check_screen(reader, f"pole {stage}", dump=stage in (1, 8))
         expect("focused control", focus.name, "Дальше")
-        expect("Next's description", focus.description, "Показано: описание полюса " + f"«{title}»")
-        if not reader.text_of(memo):
+        text = " ".join(reader.text_of(memo).split())
+        if not text:
             raise Failure(f"pole {stage}: empty memo")
+        # The whole description; one that begins in lower case goes on from the title.
+        if text[0].islower():
+            text = f"{title}: {text}"
+        expect("Next's description", focus.description, f"Показано: описание полюса «{title}». {text}")
         reader.wait(f"focus event that announces pole {stage}", lambda: focus_event_on(focus))
         reader.take_events()
         previous = title
