@@ -154,6 +154,7 @@ def xdotool(*args):
 class Reader:
     def __init__(self, pyatspi, glib, app, object_names):
         self.pyatspi = pyatspi
+        self.glib = glib
         self.context = glib.MainContext.default()
         self.app = app
         self.object_names = object_names
@@ -192,16 +193,32 @@ class Reader:
     def state(self, obj, state):
         return obj.getState().contains(state)
 
+    def settled(self, read):
+        """read() once the tree holds still. An object can vanish while it is read: the program replaces
+        the focused control's object so that a screen reader announces what changed on it. A reader
+        then meets an object path that is gone, and reads the tree again."""
+        for attempt in range(10):
+            try:
+                return read()
+            except self.glib.GError as error:
+                if "No such object path" not in str(error) or attempt == 9:
+                    raise
+                time.sleep(0.1)
+                self.pump()
+
     def all_objects(self):
-        found = []
+        def read():
+            found = []
 
-        def walk(obj, depth):
-            found.append((obj, depth))
-            for child in self.children(obj):
-                walk(child, depth + 1)
+            def walk(obj, depth):
+                found.append((obj, depth))
+                for child in self.children(obj):
+                    walk(child, depth + 1)
 
-        walk(self.frame, 0)
-        return found
+            walk(self.frame, 0)
+            return found
+
+        return self.settled(read)
 
     def control(self, role, name=None):
         for child in self.children(self.frame):
@@ -237,6 +254,10 @@ def describe(reader, obj):
 
 def check_screen(reader, title, dump=True):
     """The checks of every screen, and a short dump of what it shows."""
+    return reader.settled(lambda: read_screen(reader, title, dump))
+
+
+def read_screen(reader, title, dump):
     objects = reader.all_objects()
     shown = [(o, d) for o, d in objects if reader.showing(o)]
     unnamed = [describe(reader, o) for o, _ in shown if not o.name]
