@@ -127,7 +127,7 @@ QString WriteResult(const QByteArray &log, const QString &tempPath, const QStrin
         WriteTempFile(tempPath, log);
         return WriteFile(target, FirstLines(log));
     }
-    return SaveFailure(target, QStringLiteral("не выбран вид результата: «текст с описаниями» или «короткий результат»"));
+    return SaveFailure(target, QStringLiteral("не выбран вид результата («текст с описаниями» или «короткий результат»)"));
 }
 
 void SaveResults(WindowOps &w)
